@@ -1,0 +1,246 @@
+#include "engine/fractal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/color_mapping.h"
+#include "engine/render_pool.h"
+
+CFractal::CFractal(winsys::HWND notifyWindow_)
+    : ownPixels(640, 512), notifyWindow(notifyWindow_) {
+    pixels = ownPixels.data();
+}
+
+CFractal::CFractal(int width_, int height_, winsys::HWND notifyWindow_)
+    : width(width_), height(height_), notifyWindow(notifyWindow_) {
+    done = false;
+}
+
+CFractal::~CFractal() = default;
+
+void CFractal::StartRender() {
+    RenderThreadPool* pool = renderPool;
+    if (pool == nullptr) {
+        BeginPart();
+        Render(0, 1);
+        return;
+    }
+    pool->ClearJobs();
+    pool->AddJob(this, -1);
+    pool->StartJobs();
+}
+
+void CFractal::SetSize(int width_, int height_) {
+    PixelBuffer fresh(width_, height_);  // may throw; the renderer is unchanged then
+    width = width_;
+    height = height_;
+    ownPixels = std::move(fresh);
+    pixels = ownPixels.data();
+}
+
+void CFractal::AttachPixels(std::uint8_t* buffer) {
+    if (pixels != nullptr && ownPixels) {
+        std::memcpy(buffer, ownPixels.data(), PixelBuffer::ByteCount(width, height));
+    }
+    pixels = buffer;
+}
+
+double CFractal::BandStart(int n) const {
+    return ColorMapper(currentTable, iterations).BandStart(n);
+}
+
+void CFractal::SetPixelColor(int x, int y, double value) {
+    std::uint8_t* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
+    ColorMapper(currentTable, iterations).Map(value, pixel);
+}
+
+void CFractal::SetCustomPalette(const std::uint8_t* colors, int byteCount) {
+    customTable.colors = MakeColorBytes(colors, byteCount);
+}
+
+void CFractal::SelectPalette(int index) {
+    paletteIndex = index;
+    if (index < 0) {
+        currentTable = customTable;
+    } else if (!builtinTables.empty()) {
+        std::size_t last = builtinTables.size() - 1;
+        currentTable = builtinTables[std::min(static_cast<std::size_t>(index), last)];
+    }
+}
+
+void CFractal::SetBlur(int mode) {
+    blurMode = mode;
+    StartRender();
+}
+
+void CFractal::Blur() {
+    if (blurMode == 0 || width < 3 || height < 3) {
+        return;
+    }
+    // Weights by row y - 1, y, y + 1 and within a row by column x - 1, x, x + 1.
+    static constexpr int kLight[9] = {0, 1, 0, 1, 8, 1, 0, 1, 0};
+    static constexpr int kStrong[9] = {1, 2, 1, 2, 8, 2, 1, 2, 1};
+    const int* weights = blurMode == 2 ? kStrong : kLight;
+    const double divisor = blurMode == 2 ? 20 : 12;
+    // Every weight * byte / divisor quotient, looked up instead of divided per sample; the
+    // values are the same doubles.
+    std::vector<double> quotients(9 * 256);
+    for (int k = 0; k < 9; ++k) {
+        for (int b = 0; b < 256; ++b) {
+            quotients[k * 256 + b] = static_cast<double>(weights[k] * b) / divisor;
+        }
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> source(pixels, pixels + stride * height);
+    for (int y = 1; y < height - 1; ++y) {
+        const std::uint8_t* rows[3] = {&source[(y - 1) * stride], &source[y * stride],
+                                       &source[(y + 1) * stride]};
+        std::uint8_t* out = pixels + y * stride;
+        for (std::size_t i = 3; i < stride - 3; ++i) {
+            double sum = 0;
+            for (int r = 0; r < 3; ++r) {
+                const double* q = &quotients[r * 3 * 256];
+                sum += q[rows[r][i - 3]];
+                sum += q[256 + rows[r][i]];
+                sum += q[512 + rows[r][i + 3]];
+            }
+            out[i] = static_cast<std::uint8_t>(static_cast<int>(sum));
+        }
+    }
+}
+
+void CFractal::SetView(double centerX, double centerY, int iterations_, double zoom_,
+                       double exponent_) {
+    zoom = zoom_;
+    iterations = iterations_;
+    exponent = exponent_;
+    double halfWidth = (3 / zoom) * 0.5;
+    double halfHeight = (2.5 / zoom) * 0.5;
+    xMin = centerX - halfWidth;
+    xMax = centerX + halfWidth;
+    yMin = centerY - halfHeight;
+    yMax = centerY + halfHeight;
+}
+
+bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
+    int f = std::abs(x1 - x2);
+    int g = std::abs(y1 - y2);
+    if (f < 3 && g < 4) {
+        return false;
+    }
+    const std::size_t bytes = PixelBuffer::ByteCount(width, height);
+    historyPos = historyPos + 1 == historyCapacity ? 0 : historyPos + 1;
+    historyCount = std::min(historyCount + 1, historyCapacity);
+    auto& slot = historyPixels[historyPos];
+    if (!slot) {
+        slot.reset(new std::uint8_t[bytes]);
+    }
+    std::memcpy(slot.get(), pixels, bytes);
+    historyViews[historyPos] = {xMin, xMax, yMin, yMax, zoom};
+
+    int w, h;
+    if (static_cast<float>(f) >= 1.25 * g) {
+        w = f;
+        h = f * 4 / 5;
+    } else {
+        w = static_cast<int>(1.25 * g);
+        h = g;
+    }
+    int left = std::min(x1, x2) + (f - w) / 2;
+    int top = std::min(y1, y2) + (g - h) / 2;
+    float fx = static_cast<float>(left) / static_cast<float>(width);
+    float fw = static_cast<float>(w) / static_cast<float>(width);
+    float fy = static_cast<float>(top) / static_cast<float>(height);
+    float fh = static_cast<float>(h) / static_cast<float>(height);
+    double dx = xMax - xMin;
+    double dy = yMax - yMin;
+    xMin = xMin + fx * dx;
+    xMax = xMin + fw * dx;
+    yMax = yMax - fy * dy;
+    yMin = yMax - fh * dy;
+    zoom = zoom / fw;
+    return true;
+}
+
+bool CFractal::StepBack() {
+    if (historyCount == 0) {
+        double qx = 0.25 * (xMax - xMin);
+        xMax = xMax + qx;
+        xMin = xMin - qx;
+        double qy = 0.25 * (yMax - yMin);
+        yMax = yMax + qy;
+        yMin = yMin - qy;
+        zoom = zoom / 1.5;
+        return true;
+    }
+    const ViewRecord& view = historyViews[historyPos];
+    xMin = view.xMin;
+    xMax = view.xMax;
+    yMin = view.yMin;
+    yMax = view.yMax;
+    zoom = view.zoom;
+    auto& slot = historyPixels[historyPos];
+    std::memcpy(pixels, slot.get(), PixelBuffer::ByteCount(width, height));
+    slot.reset();
+    historyPos = historyPos - 1;
+    if (historyPos < 0 && historyPixels[historyCapacity - 1]) {
+        historyPos = historyCapacity - 1;
+    }
+    historyCount = historyCount - 1;
+    return false;
+}
+
+void CFractal::BeginPart() {
+    ++partsComputing_;
+    ++partsReporting_;
+    cancel = false;
+    done = false;
+}
+
+void CFractal::CopyViewFrom(const CFractal& source) {
+    zoom = source.zoom;
+    iterations = source.iterations;
+    exponent = source.exponent;
+    xMin = source.xMin;
+    xMax = source.xMax;
+    yMax = source.yMax;
+    yMin = source.yMin;
+}
+
+void CFractal::CopyColoringFrom(const CFractal& source) {
+    blurMode = source.blurMode;
+    smoothColoring = source.smoothColoring;
+    FillBuiltinPalettes();
+    customTable.colors = source.customTable.colors;  // shared bytes are never changed
+    customTable.intervalSize = source.customTable.intervalSize;
+    customTable.increment = source.customTable.increment;
+    SelectPalette(source.paletteIndex);
+}
+
+namespace {
+// True for the part that brings the count to zero; a Render called without BeginPart (a
+// synchronous whole picture) counts as its own last part.
+bool FinishOne(std::atomic<int>& count) {
+    int before = count.fetch_sub(1);
+    if (before <= 0) {
+        count.fetch_add(1);
+        return true;
+    }
+    return before == 1;
+}
+}  // namespace
+
+bool CFractal::FinishComputing() { return FinishOne(partsComputing_); }
+bool CFractal::FinishReporting() { return FinishOne(partsReporting_); }
+
+void CFractal::DeliverNotice(winsys::UINT message, bool send) {
+    if (notifyWindow == nullptr) {
+        return;
+    }
+    if (send) {
+        winsys::SendMessage(notifyWindow, message, 0, 0);
+    } else {
+        winsys::PostMessage(notifyWindow, message, 0, 0);
+    }
+}

@@ -1,0 +1,131 @@
+// The renderer base: one fractal picture with its size, pixels, view, iteration limit,
+// exponent, palettes, colouring, blur, view history and the flags a running computation is
+// watched and stopped through.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "color/palette.h"
+#include "engine/pixel_buffer.h"
+#include "winsys/message_core.h"
+#include "winsys/private_messages.h"
+
+class CFractal {
+public:
+    struct ViewRecord {
+        double xMin, xMax, yMin, yMax, zoom;
+    };
+    static constexpr int historyCapacity = 10;
+
+    // 640 x 512 with its own zeroed picture; not computing (done).
+    explicit CFractal(winsys::HWND notifyWindow);
+    // The given size (SetSize makes the picture); done is false until a run ends.
+    CFractal(int width, int height, winsys::HWND notifyWindow);
+    virtual ~CFractal();
+    CFractal(const CFractal&) = delete;
+    CFractal& operator=(const CFractal&) = delete;
+
+    virtual void FillBuiltinPalettes() = 0;
+    // Computes columns firstColumn, firstColumn + columnStep, ... in the calling thread.
+    virtual void Render(int firstColumn, int columnStep) = 0;
+    // Has the whole picture computed by the worker threads; returns at once.
+    virtual void StartRender();
+    virtual void ResetView() {}
+
+    // Picture storage.
+    void SetSize(int width, int height);
+    void AttachPixels(std::uint8_t* buffer);
+
+    // Colour mapping through currentTable.
+    double BandStart(int n) const;
+    void SetPixelColor(int x, int y, double value);
+
+    // Palettes.
+    void SetCustomPalette(const std::uint8_t* colors, int byteCount);
+    void SelectPalette(int index);
+
+    // Blur of the finished picture.
+    void SetBlur(int mode);
+    void Blur();
+
+    // View placing and history.
+    void SetView(double centerX, double centerY, int iterations, double zoom, double exponent);
+    bool ZoomToRectangle(int x1, int y1, int x2, int y2);
+    bool StepBack();
+
+    // The thread pool announces each part of a run it hands out, before the part starts, so
+    // that the run's end (blur, done) is known to come with its last part.
+    void BeginPart();
+
+    std::uint8_t* pixels = nullptr;
+    PixelBuffer ownPixels;
+    std::array<std::unique_ptr<std::uint8_t[]>, historyCapacity> historyPixels;
+    std::array<ViewRecord, historyCapacity> historyViews{};
+    int historyPos = -1;
+    int historyCount = 0;
+    int width = 640;
+    int height = 512;
+    int blurMode = 0;
+    std::atomic<bool> done{true};
+    std::atomic<bool> cancel{false};
+    int smoothColoring = 0;
+    winsys::HWND notifyWindow = nullptr;
+    std::vector<ColorTable> builtinTables;
+    int paletteIndex = 0;
+    ColorTable currentTable;
+    ColorTable customTable;
+    double zoom = 1;
+    double xMin = 0, xMax = 0;
+    double yMin = 0, yMax = 0;
+    double exponent = 2;
+    int iterations = 0;
+
+protected:
+    // The share of a run common to both kinds: every column of the share computed by
+    // computeColumn(x), the progress notices,
+    // the blur by the last part, the completion notice (sent or posted) and the end of the run.
+    template <typename ColumnFn>
+    void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
+
+    // A copy of a renderer takes over its view (CopyViewFrom), then the kind's own fields,
+    // then its colouring and palettes (CopyColoringFrom), so that it colours like its source.
+    void CopyViewFrom(const CFractal& source);
+    void CopyColoringFrom(const CFractal& source);
+
+private:
+    bool FinishComputing();
+    bool FinishReporting();
+    void DeliverNotice(winsys::UINT message, bool send);
+
+    std::atomic<int> partsComputing_{0};
+    std::atomic<int> partsReporting_{0};
+};
+
+template <typename ColumnFn>
+void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn) {
+    done = false;
+    const int progressEvery = width / 10;
+    if (columnStep < 1) {
+        columnStep = 1;
+    }
+    for (int x = firstColumn; x < width; x += columnStep) {
+        if (!cancel.load(std::memory_order_relaxed)) {
+            computeColumn(x);
+        }
+        if (progressEvery <= 0 || x % progressEvery == 0) {
+            DeliverNotice(winsys::WM_PROGRESS_STEP, true);
+        }
+    }
+    if (FinishComputing() && !cancel.load()) {
+        Blur();
+    }
+    DeliverNotice(winsys::WM_COMPUTE_DONE, sendDone);
+    if (FinishReporting()) {
+        cancel = false;
+        done = true;
+    }
+}

@@ -1,0 +1,55 @@
+#include "engine/julia.h"
+
+#include "engine/column_kernel.h"
+
+CJulia::CJulia(winsys::HWND notifyWindow_, const CJulia* source) : CFractal(notifyWindow_) {
+    Init(source);
+}
+
+CJulia::CJulia(int width_, int height_, winsys::HWND notifyWindow_, const CJulia* source)
+    : CFractal(width_, height_, notifyWindow_) {
+    SetSize(width_, height_);
+    Init(source);
+}
+
+void CJulia::Init(const CJulia* source) {
+    if (source == nullptr) {
+        ResetView();
+        FillBuiltinPalettes();
+        SelectPalette(0);
+        return;
+    }
+    CopyViewFrom(*source);
+    seedX = source->seedX;
+    seedY = source->seedY;
+    CopyColoringFrom(*source);
+}
+
+void CJulia::FillBuiltinPalettes() {
+    builtinTables = JuliaBuiltinTables();
+    customTable = builtinTables[0];
+}
+
+void CJulia::ResetView() {
+    zoom = 1;
+    iterations = 128;
+    xMin = -1.5;
+    xMax = 1.5;
+    yMin = -1.25;
+    yMax = 1.25;
+    exponent = 2;
+    seedX = -0.4;
+    seedY = 0.6;
+}
+
+void CJulia::Render(int firstColumn, int columnStep) {
+    const KernelSetup kernel(iterations, exponent, smoothColoring != 0);
+    ColorMapper mapper(currentTable, iterations);
+    if (!kernel.smooth) {
+        mapper.PrepareCountTable();
+    }
+    const ColumnJob job{kernel, mapper, false, seedX, seedY};
+    WithColumnKernel(kernel.rule, [&](auto column) {
+        RunColumns(firstColumn, columnStep, true, [&](int x) { column(*this, job, x); });
+    });
+}

@@ -1,0 +1,20 @@
+// The Julia set of one seed c for z <- z^p + c: every pixel is a starting value of z.
+#pragma once
+
+#include "engine/fractal.h"
+
+class CJulia : public CFractal {
+public:
+    explicit CJulia(winsys::HWND notifyWindow, const CJulia* source = nullptr);
+    CJulia(int width, int height, winsys::HWND notifyWindow, const CJulia* source = nullptr);
+
+    void FillBuiltinPalettes() override;
+    void Render(int firstColumn, int columnStep) override;
+    void ResetView() override;
+
+    double seedX = -0.4;
+    double seedY = 0.6;
+
+private:
+    void Init(const CJulia* source);
+};

@@ -1,0 +1,53 @@
+#include "engine/mandelbrot.h"
+
+#include "engine/column_kernel.h"
+
+CMandelbrot::CMandelbrot(winsys::HWND notifyWindow_, const CMandelbrot* source)
+    : CFractal(notifyWindow_) {
+    Init(source);
+}
+
+CMandelbrot::CMandelbrot(int width_, int height_, winsys::HWND notifyWindow_,
+                         const CMandelbrot* source)
+    : CFractal(width_, height_, notifyWindow_) {
+    SetSize(width_, height_);
+    Init(source);
+}
+
+void CMandelbrot::Init(const CMandelbrot* source) {
+    if (source == nullptr) {
+        ResetView();
+        FillBuiltinPalettes();
+        SelectPalette(0);
+        return;
+    }
+    CopyViewFrom(*source);
+    CopyColoringFrom(*source);
+}
+
+void CMandelbrot::FillBuiltinPalettes() {
+    builtinTables = MandelbrotBuiltinTables();
+    customTable = builtinTables[0];
+}
+
+void CMandelbrot::ResetView() {
+    zoom = 1;
+    iterations = 64;
+    xMin = -2.25;
+    xMax = 0.75;
+    yMin = -1.25;
+    yMax = 1.25;
+    exponent = 2;
+}
+
+void CMandelbrot::Render(int firstColumn, int columnStep) {
+    const KernelSetup kernel(iterations, exponent, smoothColoring != 0);
+    ColorMapper mapper(currentTable, iterations);
+    if (!kernel.smooth) {
+        mapper.PrepareCountTable();
+    }
+    const ColumnJob job{kernel, mapper, true, 0, 0};
+    WithColumnKernel(kernel.rule, [&](auto column) {
+        RunColumns(firstColumn, columnStep, false, [&](int x) { column(*this, job, x); });
+    });
+}
