@@ -109,7 +109,7 @@ TEST(MessageCore, DestroyingAWindowCompletesQueuedSendsWithZero) {
     auto* w = new Window;
     std::atomic<bool> started{false};
     std::atomic<LRESULT> result{-1};
-    int wakeUps = 0;
+    std::atomic<int> wakeUps{0};
     SetWakeHook([&] { ++wakeUps; });
     std::thread worker([&] {
         started = true;
