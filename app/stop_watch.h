@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class StopWatch {
-public:
+  public:
     void Start() { startTime = Now(); }
     void Stop() { stopTime = Now(); }
     // Wraps modulo 2^32 like the clock itself.

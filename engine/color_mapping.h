@@ -8,7 +8,7 @@
 #include "color/palette.h"
 
 class ColorMapper {
-public:
+  public:
     ColorMapper(const ColorTable& table, int iterations);
 
     // Prepares MapCount's table; worth it when many pixels are mapped.
@@ -32,7 +32,7 @@ public:
         }
     }
 
-private:
+  private:
     // The band holding the value, and the position t (0 to 1) inside it.
     void FindBand(double value, std::int64_t& band, double& t) const;
 

@@ -7,8 +7,7 @@
 #include "engine/color_mapping.h"
 #include "engine/render_pool.h"
 
-CFractal::CFractal(winsys::HWND notifyWindow_)
-    : ownPixels(640, 512), notifyWindow(notifyWindow_) {
+CFractal::CFractal(winsys::HWND notifyWindow_) : ownPixels(640, 512), notifyWindow(notifyWindow_) {
     pixels = ownPixels.data();
 }
 
@@ -231,8 +230,12 @@ bool FinishOne(std::atomic<int>& count) {
 }
 }  // namespace
 
-bool CFractal::FinishComputing() { return FinishOne(partsComputing_); }
-bool CFractal::FinishReporting() { return FinishOne(partsReporting_); }
+bool CFractal::FinishComputing() {
+    return FinishOne(partsComputing_);
+}
+bool CFractal::FinishReporting() {
+    return FinishOne(partsReporting_);
+}
 
 void CFractal::DeliverNotice(winsys::UINT message, bool send) {
     if (notifyWindow == nullptr) {

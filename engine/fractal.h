@@ -15,7 +15,7 @@
 #include "winsys/private_messages.h"
 
 class CFractal {
-public:
+  public:
     struct ViewRecord {
         double xMin, xMax, yMin, yMax, zoom;
     };
@@ -84,7 +84,7 @@ public:
     double exponent = 2;
     int iterations = 0;
 
-protected:
+  protected:
     // The share of a run common to both kinds: every column of the share computed by
     // computeColumn(x), the progress notices,
     // the blur by the last part, the completion notice (sent or posted) and the end of the run.
@@ -96,7 +96,7 @@ protected:
     void CopyViewFrom(const CFractal& source);
     void CopyColoringFrom(const CFractal& source);
 
-private:
+  private:
     bool FinishComputing();
     bool FinishReporting();
     void DeliverNotice(winsys::UINT message, bool send);
@@ -106,7 +106,8 @@ private:
 };
 
 template <typename ColumnFn>
-void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn) {
+void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
+                          ColumnFn&& computeColumn) {
     done = false;
     const int progressEvery = width / 10;
     if (columnStep < 1) {

@@ -4,7 +4,7 @@
 #include "engine/fractal.h"
 
 class CJulia : public CFractal {
-public:
+  public:
     explicit CJulia(winsys::HWND notifyWindow, const CJulia* source = nullptr);
     CJulia(int width, int height, winsys::HWND notifyWindow, const CJulia* source = nullptr);
 
@@ -15,6 +15,6 @@ public:
     double seedX = -0.4;
     double seedY = 0.6;
 
-private:
+  private:
     void Init(const CJulia* source);
 };

@@ -4,7 +4,7 @@
 #include "engine/fractal.h"
 
 class CMandelbrot : public CFractal {
-public:
+  public:
     // 640 x 512, own picture, done; the defaults, or the settings of source.
     explicit CMandelbrot(winsys::HWND notifyWindow, const CMandelbrot* source = nullptr);
     // The given size, not done until a run ends.
@@ -15,6 +15,6 @@ public:
     void Render(int firstColumn, int columnStep) override;
     void ResetView() override;
 
-private:
+  private:
     void Init(const CMandelbrot* source);
 };

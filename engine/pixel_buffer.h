@@ -9,7 +9,7 @@
 #include <new>
 
 class PixelBuffer {
-public:
+  public:
     PixelBuffer() = default;
     // Zeroed. Throws std::bad_alloc when the picture cannot be allocated (also for sizes whose
     // byte count does not fit).
@@ -38,7 +38,7 @@ public:
     }
     explicit operator bool() const { return bytes_ != nullptr; }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<std::uint8_t[]> bytes_;

@@ -12,7 +12,7 @@
 class CFractal;
 
 class RenderThreadPool {
-public:
+  public:
     struct Job {
         CFractal* renderer = nullptr;
         int parts = 1;
@@ -39,7 +39,7 @@ public:
 
     const unsigned workerCount;
 
-private:
+  private:
     void WorkerLoop(unsigned w);
     // Gives worker w its next job; false when it is to sleep.
     bool TakeNextJob(unsigned w);

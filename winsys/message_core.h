@@ -18,10 +18,10 @@ using LRESULT = std::intptr_t;
 
 // Anything that receives messages: a window of the layer, a test's stand-in.
 class MessageTarget {
-public:
+  public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
-protected:
+  protected:
     ~MessageTarget() = default;
 };
 

@@ -10,7 +10,9 @@ struct Canvas {
     CMandelbrot f;
     Canvas(int w, int h, int mode) : f(w, h, nullptr) { f.blurMode = mode; }
     std::uint8_t& At(int x, int y, int ch = 0) { return f.pixels[(y * f.width + x) * 3 + ch]; }
-    void Fill(std::uint8_t v) { std::memset(f.pixels, v, static_cast<std::size_t>(f.width) * f.height * 3); }
+    void Fill(std::uint8_t v) {
+        std::memset(f.pixels, v, static_cast<std::size_t>(f.width) * f.height * 3);
+    }
 };
 }  // namespace
 

@@ -93,7 +93,8 @@ std::vector<std::uint8_t> ReferencePicture(const ReferenceScene& s) {
         for (int y = 0; y < s.height; ++y) {
             double re = s.xMin + (static_cast<double>(x) / s.width) * (s.xMax - s.xMin);
             double im = s.yMin + (static_cast<double>(y) / s.height) * (s.yMax - s.yMin);
-            Colour(s, ReferenceValue(s, re, im), &out[(static_cast<std::size_t>(y) * s.width + x) * 3]);
+            Colour(s, ReferenceValue(s, re, im),
+                   &out[(static_cast<std::size_t>(y) * s.width + x) * 3]);
         }
     }
     if (s.blurMode != 0 && s.width >= 3 && s.height >= 3) {
@@ -108,7 +109,8 @@ std::vector<std::uint8_t> ReferencePicture(const ReferenceScene& s) {
                     double sum = 0;
                     for (int dy = -1; dy <= 1; ++dy) {
                         for (int dx = -1; dx <= 1; ++dx) {
-                            int b = src[(static_cast<std::size_t>(y + dy) * s.width + x + dx) * 3 + ch];
+                            int b =
+                                src[(static_cast<std::size_t>(y + dy) * s.width + x + dx) * 3 + ch];
                             sum += static_cast<double>(w[(dy + 1) * 3 + dx + 1] * b) / d;
                         }
                     }

@@ -53,7 +53,7 @@ struct Log {
 // A renderer that records each Render call and waits at the gate first; it computes nothing
 // but otherwise ends its part like the real renderers.
 class FakeRenderer : public CFractal {
-public:
+  public:
     FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr)
         : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate) {
         SetSize(20, 1);
@@ -70,7 +70,7 @@ public:
     }
     std::atomic<bool> started{false};
 
-private:
+  private:
     int id_;
     Log& log_;
     Gate& gate_;

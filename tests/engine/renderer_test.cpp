@@ -83,28 +83,28 @@ TEST_P(RendererPictures, MatchTheRulesByteForByte) {
     EXPECT_TRUE(f->done);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, RendererPictures,
-    ::testing::Values(Case{"MandelbrotDefault", false, 2, false, 0, 0, 0},
-                      Case{"MandelbrotPalette2", false, 2, false, 1, 0, 0},
-                      Case{"MandelbrotPalette3Zoomed", false, 2, false, 2, 0, 2},
-                      Case{"MandelbrotSmooth", false, 2, true, 0, 0, 1},
-                      Case{"MandelbrotCustom", false, 2, false, -1, 0, 1},
-                      Case{"MandelbrotCustomSmooth", false, 2, true, -1, 0, 0},
-                      Case{"MandelbrotCube", false, 3, false, 0, 0, 0},
-                      Case{"MandelbrotFourth", false, 4, true, 0, 0, 0},
-                      Case{"MandelbrotFractional", false, 2.5, false, 0, 0, 0},
-                      Case{"MandelbrotExponentOne", false, 1, false, 0, 0, 0},
-                      Case{"MandelbrotNegative", false, -2, false, 1, 0, 0},
-                      Case{"MandelbrotLightBlur", false, 2, false, 0, 1, 0},
-                      Case{"MandelbrotStrongBlur", false, 2, true, 2, 2, 1},
-                      Case{"JuliaDefault", true, 2, false, 0, 0, 0},
-                      Case{"JuliaSmoothPalette2", true, 2, true, 1, 0, 0},
-                      Case{"JuliaSmoothSingleBand", true, 2, true, 0, 0, 1},
-                      Case{"JuliaCube", true, 3, false, 1, 0, 0},
-                      Case{"JuliaFractional", true, 1.7, true, 0, 0, 0},
-                      Case{"JuliaBlurred", true, 2, false, 1, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, RendererPictures,
+                         ::testing::Values(Case{"MandelbrotDefault", false, 2, false, 0, 0, 0},
+                                           Case{"MandelbrotPalette2", false, 2, false, 1, 0, 0},
+                                           Case{"MandelbrotPalette3Zoomed", false, 2, false, 2, 0,
+                                                2},
+                                           Case{"MandelbrotSmooth", false, 2, true, 0, 0, 1},
+                                           Case{"MandelbrotCustom", false, 2, false, -1, 0, 1},
+                                           Case{"MandelbrotCustomSmooth", false, 2, true, -1, 0, 0},
+                                           Case{"MandelbrotCube", false, 3, false, 0, 0, 0},
+                                           Case{"MandelbrotFourth", false, 4, true, 0, 0, 0},
+                                           Case{"MandelbrotFractional", false, 2.5, false, 0, 0, 0},
+                                           Case{"MandelbrotExponentOne", false, 1, false, 0, 0, 0},
+                                           Case{"MandelbrotNegative", false, -2, false, 1, 0, 0},
+                                           Case{"MandelbrotLightBlur", false, 2, false, 0, 1, 0},
+                                           Case{"MandelbrotStrongBlur", false, 2, true, 2, 2, 1},
+                                           Case{"JuliaDefault", true, 2, false, 0, 0, 0},
+                                           Case{"JuliaSmoothPalette2", true, 2, true, 1, 0, 0},
+                                           Case{"JuliaSmoothSingleBand", true, 2, true, 0, 0, 1},
+                                           Case{"JuliaCube", true, 3, false, 1, 0, 0},
+                                           Case{"JuliaFractional", true, 1.7, true, 0, 0, 0},
+                                           Case{"JuliaBlurred", true, 2, false, 1, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Renderer, PowerRules) {
     EXPECT_EQ(PowerRuleFor(2), PowerRule::Square);
@@ -153,7 +153,8 @@ TEST(Renderer, ZeroIterationsColourEverythingInside) {
 TEST(ColorMapping, BandsAndColours) {
     CMandelbrot f(nullptr);
     // Boundaries 0, 20, 80, 180, 320 of "Palette 1".
-    for (auto [n, start] : std::vector<std::pair<int, double>>{{0, 0}, {1, 20}, {2, 80}, {3, 180}, {4, 320}}) {
+    for (auto [n, start] :
+         std::vector<std::pair<int, double>>{{0, 0}, {1, 20}, {2, 80}, {3, 180}, {4, 320}}) {
         EXPECT_EQ(f.BandStart(n), start) << n;
     }
     // 50 lies halfway through band 1: stops 1 and 2.
@@ -305,7 +306,8 @@ void RenderOnWorker(Renderer& f) {
 
 TEST(RendererNotices, ProgressEveryTenthOfTheWidthAndOneCompletion) {
     SetUiThread();
-    for (auto [width, expected] : std::vector<std::pair<int, int>>{{640, 10}, {1024, 11}, {25, 13}}) {
+    for (auto [width, expected] :
+         std::vector<std::pair<int, int>>{{640, 10}, {1024, 11}, {25, 13}}) {
         NoticeCounter counter;
         CMandelbrot f(width, 4, counter.handle);
         f.iterations = 8;

@@ -8,7 +8,9 @@ namespace {
 struct View {
     double xMin, xMax, yMin, yMax, zoom;
 };
-View ViewOf(const CFractal& f) { return {f.xMin, f.xMax, f.yMin, f.yMax, f.zoom}; }
+View ViewOf(const CFractal& f) {
+    return {f.xMin, f.xMax, f.yMin, f.yMax, f.zoom};
+}
 void ExpectView(const CFractal& f, View v) {
     EXPECT_EQ(f.xMin, v.xMin);
     EXPECT_EQ(f.xMax, v.xMax);
