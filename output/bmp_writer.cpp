@@ -136,21 +136,32 @@ int CreateTemporary(const std::string& directory, std::string& name) {
     return -1;
 }
 
+std::uint64_t RowStride(int width) {
+    return (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+}
+
 }  // namespace
+
+std::uint64_t BitmapFileSize(int width, int height) {
+    return kHeaderBytes + RowStride(width) * static_cast<std::uint64_t>(height);
+}
 
 bool WriteBitmapFile(const std::string& path, const std::uint8_t* pixels, int width, int height) {
     if (pixels == nullptr || width < 1 || height < 1 || path.empty()) {
+        errno = EINVAL;
         return false;
     }
-    const std::uint64_t rowStride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
-    if (kHeaderBytes + rowStride * static_cast<std::uint64_t>(height) > UINT32_MAX) {
+    if (BitmapFileSize(width, height) > UINT32_MAX) {
+        errno = EFBIG;
         return false;
     }
+    const std::uint64_t rowStride = RowStride(width);
 
     const std::string target = ResolveTarget(path);
     struct stat existing;
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
         return false;  // never replace a directory or a device by a picture
     }
 
@@ -169,7 +180,9 @@ bool WriteBitmapFile(const std::string& path, const std::uint8_t* pixels, int wi
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int reason = errno;
         ::unlink(temporary.c_str());
+        errno = reason;
     }
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -141,6 +142,7 @@ TEST_F(BmpWriter, RefusedTargetsCreateAndChangeNothing) {
     const std::uint8_t pixel[3] = {};
     fs::create_directory(dir / "folder.bmp");
     EXPECT_FALSE(WriteBitmapFile((dir / "missing" / "a.bmp").string(), pixel, 1, 1));
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(WriteBitmapFile((dir / "folder.bmp").string(), pixel, 1, 1));
     EXPECT_FALSE(WriteBitmapFile("", pixel, 1, 1));
     // Too large for the format's 32-bit file size: refused before any pixel is read.
@@ -162,10 +164,12 @@ TEST_F(BmpWriter, AFailingWriteLeavesTheExistingFileIntact) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto pixels = Pattern(100, 100);
     const bool written = WriteBitmapFile(file.string(), pixels.data(), 100, 100);
+    const int reason = errno;
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
 
     EXPECT_FALSE(written);
+    EXPECT_EQ(reason, EFBIG);
     const auto b = ReadBytes(file);
     EXPECT_EQ(std::string(b.begin(), b.end()), "the picture saved before");
     EXPECT_EQ(Names(), std::vector<std::string>{"kept.bmp"});

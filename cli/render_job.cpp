@@ -1,0 +1,124 @@
+#include "cli/render_job.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/julia.h"
+#include "engine/mandelbrot.h"
+#include "engine/render_pool.h"
+
+namespace {
+
+void ApplyPalette(const RenderSettings& s, CFractal& renderer) {
+    const bool julia = s.fractal == FractalKind::Julia;
+    if (!s.paletteColors.empty()) {
+        renderer.SetCustomPalette(s.paletteColors.data(), static_cast<int>(s.paletteColors.size()));
+        renderer.customTable.intervalSize = s.intervalSize.value_or(julia ? 0 : 20);
+        renderer.customTable.increment = s.increment.value_or(julia ? 0 : 40);
+        renderer.SelectPalette(-1);
+    } else if (s.intervalSize || s.increment) {
+        // New band sizes for a built-in palette: a custom copy of it, so the built-in stays.
+        const std::size_t last = renderer.builtinTables.size() - 1;
+        const ColorTable base = renderer.builtinTables[std::min<std::size_t>(s.palette - 1, last)];
+        renderer.SetCustomPalette(base.colors->data(), base.byteCount());
+        renderer.customTable.intervalSize = s.intervalSize.value_or(base.intervalSize);
+        renderer.customTable.increment = s.increment.value_or(base.increment);
+        renderer.SelectPalette(-1);
+    } else {
+        renderer.SelectPalette(s.palette - 1);
+    }
+}
+
+// Counts the renderer's notices on the calling thread and turns them into percentages.
+class ProgressCounter : public winsys::MessageTarget {
+  public:
+    ProgressCounter(int width, std::function<void(int)> report)
+        : report_(std::move(report)), handle_(winsys::RegisterWindow(this)) {
+        const int every = std::max(width / 10, 1);
+        steps_ = (width - 1) / every + 1;
+    }
+    ~ProgressCounter() { winsys::UnregisterWindow(handle_); }
+    ProgressCounter(const ProgressCounter&) = delete;
+    ProgressCounter& operator=(const ProgressCounter&) = delete;
+
+    winsys::HWND handle() const { return handle_; }
+
+    winsys::LRESULT HandleMessage(winsys::HWND, winsys::UINT message, winsys::WPARAM,
+                                  winsys::LPARAM) override {
+        if (message == winsys::WM_PROGRESS_STEP && report_) {
+            ++seen_;
+            report_(std::min(100, seen_ * 100 / steps_));
+        }
+        return 0;
+    }
+
+  private:
+    std::function<void(int)> report_;
+    winsys::HWND handle_;
+    int steps_ = 1;
+    int seen_ = 0;
+};
+
+// Makes renderers start their runs on the given pool for as long as it lives.
+class PoolInstallation {
+  public:
+    explicit PoolInstallation(RenderThreadPool& pool) : previous_(renderPool) {
+        renderPool = &pool;
+    }
+    ~PoolInstallation() { renderPool = previous_; }
+    PoolInstallation(const PoolInstallation&) = delete;
+    PoolInstallation& operator=(const PoolInstallation&) = delete;
+
+  private:
+    RenderThreadPool* previous_;
+};
+
+}  // namespace
+
+std::unique_ptr<CFractal> MakeRenderer(const RenderSettings& s) {
+    std::unique_ptr<CFractal> renderer;
+    double defaultCenterX = -0.75;
+    if (s.fractal == FractalKind::Julia) {
+        auto julia = std::make_unique<CJulia>(s.width, s.height, nullptr);
+        julia->seedX = s.seedX;
+        julia->seedY = s.seedY;
+        renderer = std::move(julia);
+        defaultCenterX = 0;
+    } else {
+        renderer = std::make_unique<CMandelbrot>(s.width, s.height, nullptr);
+    }
+    if (s.centerX || s.zoom) {
+        renderer->SetView(s.centerX.value_or(defaultCenterX), s.centerY.value_or(0), s.iterations,
+                          s.zoom.value_or(1), s.exponent);
+    } else {
+        renderer->iterations = s.iterations;
+        renderer->exponent = s.exponent;
+    }
+    ApplyPalette(s, *renderer);
+    renderer->smoothColoring = s.smoothColoring ? 1 : 0;
+    renderer->blurMode = s.blurMode;
+    return renderer;
+}
+
+PixelBuffer RenderPicture(const RenderSettings& settings,
+                          const std::function<void(int percent)>& progress) {
+    std::unique_ptr<CFractal> renderer = MakeRenderer(settings);
+    if (renderer->blurMode != 0) {
+        // The blur copies the picture on a worker thread, where running out of memory would
+        // end the process: make sure now that a copy fits.
+        std::unique_ptr<std::uint8_t[]> probe(
+            new std::uint8_t[PixelBuffer::ByteCount(renderer->width, renderer->height)]);
+        static_cast<volatile std::uint8_t*>(probe.get())[0] =
+            0;  // keeps the probe from being elided
+    }
+    ProgressCounter counter(renderer->width, progress);
+    RenderThreadPool pool(settings.threads);
+    PoolInstallation installed(pool);
+
+    renderer->notifyWindow = counter.handle();
+    renderer->StartRender();
+    winsys::WaitServingSends([&] { return renderer->done.load(); });
+    winsys::PumpMessages();  // the posted completion notices
+    renderer->notifyWindow = nullptr;
+    return std::move(renderer->ownPixels);
+}

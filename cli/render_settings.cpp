@@ -1,0 +1,292 @@
+#include "cli/render_settings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+const char* const kRenderUsage =
+    "Usage: quilvane-render [options] --output FILE.bmp (--help lists the options)";
+
+namespace {
+
+constexpr int kMaxThreads = 1024;
+// Integer exponents cost one multiplication per unit in every step: beyond this a picture
+// takes practically forever.
+constexpr double kMaxExponent = 1000;
+
+// A bad value: the message names the option.
+struct BadValue : std::runtime_error {
+    BadValue(const std::string& option, const std::string& what)
+        : std::runtime_error(option + ": " + what) {}
+};
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+template <typename T>
+bool ReadWhole(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+int ReadInteger(const std::string& option, const std::string& text, int least,
+                const std::string& what = "") {
+    const std::string subject = (what.empty() ? "" : what + " ") + Quoted(text);
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range) {
+        throw BadValue(option, subject + " is too large");
+    }
+    if (ec != std::errc() || ptr != end || text.empty()) {
+        throw BadValue(option, subject + " is not a whole number");
+    }
+    if (value < least) {
+        throw BadValue(option, subject + " is below " + std::to_string(least));
+    }
+    return value;
+}
+
+double ReadReal(const std::string& option, const std::string& text) {
+    double value = 0;
+    if (!ReadWhole(text, value) || !std::isfinite(value)) {
+        throw BadValue(option, Quoted(text) + " is not a finite number");
+    }
+    return value;
+}
+
+// "A<sep>B", both parts present.
+std::pair<std::string, std::string> Split(const std::string& option, const std::string& text,
+                                          const std::string& separators, const char* form) {
+    std::size_t at = text.find_first_of(separators);
+    if (at == std::string::npos || text.find_first_of(separators, at + 1) != std::string::npos) {
+        throw BadValue(option, Quoted(text) + " is not of the form " + form);
+    }
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+std::pair<double, double> ReadPoint(const std::string& option, const std::string& text) {
+    auto [x, y] = Split(option, text, ",", "X,Y");
+    return {ReadReal(option, x), ReadReal(option, y)};
+}
+
+int ReadChoice(const std::string& option, const std::string& text,
+               const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (text == names[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    std::string list;
+    for (const auto& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    throw BadValue(option, Quoted(text) + " is not one of " + list);
+}
+
+std::vector<std::uint8_t> ReadColors(const std::string& option, const std::string& text) {
+    std::vector<std::uint8_t> rgb;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        std::size_t first = word.find(',');
+        std::size_t second = first == std::string::npos ? first : word.find(',', first + 1);
+        int channels[3];
+        bool ok = second != std::string::npos && word.find(',', second + 1) == std::string::npos &&
+                  ReadWhole(word.substr(0, first), channels[0]) &&
+                  ReadWhole(word.substr(first + 1, second - first - 1), channels[1]) &&
+                  ReadWhole(word.substr(second + 1), channels[2]);
+        for (int c : channels) {
+            ok = ok && c >= 0 && c <= 255;
+        }
+        if (!ok) {
+            throw BadValue(option, Quoted(word) + " is not a colour R,G,B of values 0 to 255");
+        }
+        rgb.insert(rgb.end(),
+                   {static_cast<std::uint8_t>(channels[0]), static_cast<std::uint8_t>(channels[1]),
+                    static_cast<std::uint8_t>(channels[2])});
+    }
+    if (rgb.size() < 9) {
+        throw BadValue(option, "needs at least 3 colours (the last one for the inside)");
+    }
+    return rgb;
+}
+
+double ReadBandSize(const std::string& option, const std::string& text) {
+    double value = ReadReal(option, text);
+    if (value < 0) {
+        throw BadValue(option, Quoted(text) + " is negative");
+    }
+    return value;
+}
+
+// The option texts as given; the reading into numbers is ours, for messages that name the
+// option and for rejecting infinities and trailing rubbish.
+struct RawOptions {
+    std::string fractal = "mandelbrot", size, center, zoom, iterations, exponent, seed, palette,
+                paletteColors, interval, increment, coloring = "classic", blur = "none", threads,
+                output;
+};
+
+void DefineOptions(CLI::App& app, RawOptions& raw) {
+    app.add_option("--fractal", raw.fractal, "mandelbrot or julia (default mandelbrot)")
+        ->type_name("KIND");
+    app.add_option("--size", raw.size,
+                   "picture size in pixels, width at least 10, height at least 1 "
+                   "(default 640x512)")
+        ->type_name("WxH");
+    app.add_option("--center", raw.center,
+                   "centre of the view (default the fractal's own: -0.75,0 or 0,0)")
+        ->type_name("X,Y");
+    app.add_option("--zoom", raw.zoom,
+                   "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1)")
+        ->type_name("Z");
+    app.add_option("--iterations", raw.iterations,
+                   "iteration limit, 0 or more (default 64 for mandelbrot, 128 for julia)")
+        ->type_name("N");
+    app.add_option("--exponent", raw.exponent, "the exponent p of z <- z^p + c (default 2)")
+        ->type_name("P");
+    app.add_option("--seed", raw.seed, "the Julia seed c, julia only (default -0.4,0.6)")
+        ->type_name("X,Y");
+    auto palette = app.add_option("--palette", raw.palette,
+                                  "built-in palette 1, 2 or 3 (mandelbrot) or 1, 2 (julia); a "
+                                  "number past the last takes the last (default 1)")
+                       ->type_name("N");
+    app.add_option("--palette-colors", raw.paletteColors,
+                   "a custom palette of 3 or more colours, the last one for the inside; its "
+                   "bands default to 20/40 (mandelbrot) or 0/0 (julia)")
+        ->type_name("\"R,G,B R,G,B ...\"")
+        ->excludes(palette);
+    app.add_option("--interval", raw.interval,
+                   "length of the first colour band in iterations, 0 or more; 0: one band "
+                   "over the whole limit")
+        ->type_name("I");
+    app.add_option("--increment", raw.increment,
+                   "how much longer each further band is, 0 or more. Without --palette-colors "
+                   "these two recolour the chosen built-in palette; the one not given keeps "
+                   "the palette's value")
+        ->type_name("D");
+    app.add_option("--coloring", raw.coloring,
+                   "classic or smooth (smooth only changes pictures of exponent 2; "
+                   "default classic)")
+        ->type_name("METHOD");
+    app.add_option("--blur", raw.blur, "none, light or strong (default none)")->type_name("AMOUNT");
+    app.add_option("--threads", raw.threads,
+                   "worker threads, 1 to 1024 (default: every processor the process may use)")
+        ->type_name("N");
+    // Checked after parsing, so that a mistyped option is the one reported.
+    app.add_option("--output", raw.output,
+                   "the BMP file to write, required (an existing one is replaced)")
+        ->type_name("FILE.bmp");
+}
+
+RenderSettings Interpret(const RawOptions& raw) {
+    RenderSettings s;
+    s.fractal =
+        static_cast<FractalKind>(ReadChoice("--fractal", raw.fractal, {"mandelbrot", "julia"}));
+    const bool julia = s.fractal == FractalKind::Julia;
+    s.iterations = julia ? 128 : 64;
+    if (!raw.size.empty()) {
+        auto [w, h] = Split("--size", raw.size, "xX", "WxH");
+        s.width = ReadInteger("--size", w, 10, "width");
+        s.height = ReadInteger("--size", h, 1, "height");
+    }
+    if (!raw.center.empty()) {
+        std::tie(s.centerX, s.centerY) = ReadPoint("--center", raw.center);
+    }
+    if (!raw.zoom.empty()) {
+        s.zoom = ReadReal("--zoom", raw.zoom);
+        if (*s.zoom <= 0) {
+            throw BadValue("--zoom", Quoted(raw.zoom) + " is not above 0");
+        }
+    }
+    if (!raw.iterations.empty()) {
+        s.iterations = ReadInteger("--iterations", raw.iterations, 0);
+    }
+    if (!raw.exponent.empty()) {
+        s.exponent = ReadReal("--exponent", raw.exponent);
+        if (std::fabs(s.exponent) > kMaxExponent) {
+            throw BadValue("--exponent", Quoted(raw.exponent) + " lies outside -1000 to 1000");
+        }
+    }
+    if (!raw.seed.empty()) {
+        if (!julia) {
+            throw BadValue("--seed", "applies to --fractal julia only");
+        }
+        std::tie(s.seedX, s.seedY) = ReadPoint("--seed", raw.seed);
+    }
+    if (!raw.palette.empty()) {
+        s.palette = ReadInteger("--palette", raw.palette, 1);
+    }
+    if (!raw.paletteColors.empty()) {
+        s.paletteColors = ReadColors("--palette-colors", raw.paletteColors);
+    }
+    if (!raw.interval.empty()) {
+        s.intervalSize = ReadBandSize("--interval", raw.interval);
+    }
+    if (!raw.increment.empty()) {
+        s.increment = ReadBandSize("--increment", raw.increment);
+    }
+    s.smoothColoring = ReadChoice("--coloring", raw.coloring, {"classic", "smooth"}) == 1;
+    s.blurMode = ReadChoice("--blur", raw.blur, {"none", "light", "strong"});
+    if (!raw.threads.empty()) {
+        int threads = ReadInteger("--threads", raw.threads, 1);
+        if (threads > kMaxThreads) {
+            throw BadValue("--threads", Quoted(raw.threads) + " is above 1024");
+        }
+        s.threads = static_cast<unsigned>(threads);
+    }
+    if (raw.output.empty()) {
+        throw BadValue("--output", "the BMP file to write is missing");
+    }
+    s.output = raw.output;
+    return s;
+}
+
+class UsageFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: quilvane-render [options] --output FILE.bmp\n";
+    }
+};
+
+}  // namespace
+
+ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
+    CLI::App app{"Renders a Mandelbrot or Julia set picture to a 24-bit BMP file.",
+                 "quilvane-render"};
+    app.footer(
+        "Without --center and --zoom the picture shows the fractal's own view (3 wide, 2.5 "
+        "high).\nExit codes: 0 written, 1 the picture could not be made or written, 2 a bad "
+        "command line.\nProgress is shown on the standard error when it is a terminal.");
+    app.formatter(std::make_shared<UsageFormatter>());
+    RawOptions raw;
+    DefineOptions(app, raw);
+
+    std::vector<const char*> argv{"quilvane-render"};
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    ParseOutcome outcome;
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+        outcome.settings = Interpret(raw);
+        return outcome;
+    } catch (const CLI::CallForHelp&) {
+        outcome.exitCode = 0;
+        outcome.text = app.help();
+        return outcome;
+    } catch (const CLI::ParseError& e) {
+        outcome.text = e.what();
+    } catch (const BadValue& e) {
+        outcome.text = e.what();
+    }
+    outcome.exitCode = 2;
+    outcome.text = "quilvane-render: " + outcome.text + "\n" + kRenderUsage + "\n";
+    return outcome;
+}

@@ -1,0 +1,44 @@
+// The command line of quilvane-render, read into the settings of one picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class FractalKind { Mandelbrot, Julia };
+
+struct RenderSettings {
+    FractalKind fractal = FractalKind::Mandelbrot;
+    int width = 640;
+    int height = 512;
+    // Either given: the view is placed from a centre and a zoom; neither: the default view.
+    std::optional<double> centerX, centerY;
+    std::optional<double> zoom;
+    int iterations = 64;
+    double exponent = 2;
+    double seedX = -0.4;
+    double seedY = 0.6;
+    int palette = 1;  // built-in palette, counted from 1
+    // Red, green, blue per colour, the last one for the inside; empty: a built-in palette.
+    std::vector<std::uint8_t> paletteColors;
+    std::optional<double> intervalSize, increment;
+    bool smoothColoring = false;
+    int blurMode = 0;
+    unsigned threads = 0;  // 0: every processor the process may use
+    std::string output;
+};
+
+// What the command line asks for: settings to render, or a text to print and an exit code
+// (0 for --help on the standard output, 2 for a bad command line on the standard error).
+struct ParseOutcome {
+    std::optional<RenderSettings> settings;
+    int exitCode = 0;
+    std::string text;
+};
+
+// args without the program name.
+ParseOutcome ParseRenderArguments(const std::vector<std::string>& args);
+
+// The one-line reminder printed after every command-line error.
+extern const char* const kRenderUsage;
