@@ -9,17 +9,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = ReadFile(path);
+    return {text.begin(), text.end()};
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -45,22 +46,7 @@ std::vector<std::uint8_t> Pattern(int width, int height) {
 
 class BmpWriter : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bmp_writer_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
-    fs::path dir;
+    ScratchDir dir;
 };
 
 TEST_F(BmpWriter, HeadersRowsAndPaddingMatchThePicture) {
@@ -116,7 +102,7 @@ TEST_F(BmpWriter, ReplacesALargerFileCompletelyAndKeepsItsMode) {
               (std::vector<std::uint8_t>{1, 2, 3, 0}));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(Names(), std::vector<std::string>{"old.bmp"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.bmp"});
 }
 
 TEST_F(BmpWriter, ANewFileGetsTheUmasksPermissions) {
@@ -148,7 +134,7 @@ TEST_F(BmpWriter, RefusedTargetsCreateAndChangeNothing) {
     // Too large for the format's 32-bit file size: refused before any pixel is read.
     EXPECT_FALSE(WriteBitmapFile((dir / "huge.bmp").string(), pixel, 40000, 40000));
     EXPECT_FALSE(WriteBitmapFile((dir / "empty.bmp").string(), pixel, 0, 1));
-    EXPECT_EQ(Names(), std::vector<std::string>{"folder.bmp"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder.bmp"});
     EXPECT_TRUE(fs::is_empty(dir / "folder.bmp"));
 }
 
@@ -172,7 +158,7 @@ TEST_F(BmpWriter, AFailingWriteLeavesTheExistingFileIntact) {
     EXPECT_EQ(reason, EFBIG);
     const auto b = ReadBytes(file);
     EXPECT_EQ(std::string(b.begin(), b.end()), "the picture saved before");
-    EXPECT_EQ(Names(), std::vector<std::string>{"kept.bmp"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
 }
 
 #ifdef QUILVANE_IDENTIFY

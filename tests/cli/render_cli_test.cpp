@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../output/scratch_dir.h"
+#include "cli/render_job.h"
+#include "cli/render_settings.h"
+#include "engine/julia.h"
+#include "engine/mandelbrot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+RenderSettings Settings(Args args) {
+    args.insert(args.end(), {"--output", "unused.bmp"});
+    return ParseRenderArguments(args).settings.value();
+}
+
+std::vector<std::uint8_t> Bytes(const std::uint8_t* pixels, const CFractal& r) {
+    return {pixels, pixels + PixelBuffer::ByteCount(r.width, r.height)};
+}
+
+std::vector<std::uint8_t> Bytes(const PixelBuffer& picture) {
+    return {picture.data(), picture.data() + picture.byteCount()};
+}
+
+// The reference pictures are configured field by field here, computed in one part.
+std::unique_ptr<CFractal> Reference(std::unique_ptr<CFractal> r) {
+    r->Render(0, 1);
+    return r;
+}
+
+struct EqualityCase {
+    Args args;
+    std::unique_ptr<CFractal> (*reference)();
+};
+
+const std::vector<std::uint8_t> kCustomColors = {0, 0, 0, 255, 0, 0, 255, 255, 0, 9, 9, 9};
+
+std::unique_ptr<CFractal> ZoomedMandelbrot() {
+    auto r = std::make_unique<CMandelbrot>(101, 37, nullptr);
+    r->SetView(-0.5, 0.25, 200, 4, 2);
+    r->SelectPalette(2);
+    r->smoothColoring = 1;
+    r->blurMode = 2;
+    return Reference(std::move(r));
+}
+
+std::unique_ptr<CFractal> CustomJulia() {
+    auto r = std::make_unique<CJulia>(64, 48, nullptr);
+    r->seedX = -0.8;
+    r->seedY = 0.156;
+    r->exponent = 3;
+    r->SetCustomPalette(kCustomColors.data(), static_cast<int>(kCustomColors.size()));
+    r->customTable.intervalSize = 0;
+    r->customTable.increment = 0;
+    r->SelectPalette(-1);
+    r->blurMode = 1;
+    return Reference(std::move(r));
+}
+
+std::unique_ptr<CFractal> CustomMandelbrotDefaults() {
+    auto r = std::make_unique<CMandelbrot>(40, 30, nullptr);
+    r->SetCustomPalette(kCustomColors.data(), static_cast<int>(kCustomColors.size()));
+    r->customTable.intervalSize = 20;
+    r->customTable.increment = 40;
+    r->SelectPalette(-1);
+    return Reference(std::move(r));
+}
+
+std::unique_ptr<CFractal> RebandedBuiltin() {
+    // Palette 2 of the Mandelbrot set with a first band of 5 keeps its increment of 8.
+    auto r = std::make_unique<CMandelbrot>(50, 40, nullptr);
+    r->iterations = 300;
+    const ColorTable& table = r->builtinTables[1];
+    r->SetCustomPalette(table.colors->data(), table.byteCount());
+    r->customTable.intervalSize = 5;
+    r->customTable.increment = 8;
+    r->SelectPalette(-1);
+    return Reference(std::move(r));
+}
+
+std::unique_ptr<CFractal> JuliaZoomOnly() {
+    // A zoom without a centre is placed around the fractal's own centre; palette 3 of a Julia
+    // set is its last one, palette 2.
+    auto r = std::make_unique<CJulia>(30, 20, nullptr);
+    r->SetView(0, 0, 50, 2, 2.5);
+    r->SelectPalette(1);
+    return Reference(std::move(r));
+}
+
+const std::vector<EqualityCase>& EqualityCases() {
+    static const std::vector<EqualityCase> cases = {
+        {{"--size", "101x37", "--center=-0.5,0.25", "--zoom", "4", "--iterations", "200",
+          "--palette", "3", "--coloring", "smooth", "--blur", "strong"},
+         ZoomedMandelbrot},
+        {{"--fractal", "julia", "--size", "64x48", "--seed=-0.8,0.156", "--exponent", "3",
+          "--palette-colors", "0,0,0 255,0,0 255,255,0 9,9,9", "--blur", "light"},
+         CustomJulia},
+        {{"--size", "40x30", "--palette-colors", "0,0,0 255,0,0 255,255,0 9,9,9"},
+         CustomMandelbrotDefaults},
+        {{"--size", "50x40", "--iterations", "300", "--palette", "2", "--interval", "5"},
+         RebandedBuiltin},
+        {{"--fractal", "julia", "--size", "30x20", "--zoom", "2", "--iterations", "50",
+          "--exponent", "2.5", "--palette", "3"},
+         JuliaZoomOnly},
+    };
+    return cases;
+}
+
+TEST(RenderPicture, EqualsTheRendererComputedInOnePart) {
+    for (const EqualityCase& c : EqualityCases()) {
+        SCOPED_TRACE(c.args[1]);
+        const auto reference = c.reference();
+        for (const char* threads : {"1", "3"}) {
+            Args args = c.args;
+            args.insert(args.end(), {"--threads", threads});
+            EXPECT_EQ(Bytes(RenderPicture(Settings(args))), Bytes(reference->pixels, *reference))
+                << "threads " << threads;
+        }
+    }
+}
+
+TEST(RenderPicture, ReportsProgressUpToAHundred) {
+    std::vector<int> seen;
+    RenderPicture(Settings({"--size", "1024x8", "--threads", "3"}),
+                  [&](int percent) { seen.push_back(percent); });
+    ASSERT_EQ(seen.size(), 11u);  // one per multiple of width / 10
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+}
+
+TEST(RenderPicture, AnUnallocatableSizeThrowsBadAlloc) {
+    EXPECT_THROW(RenderPicture(Settings({"--size", "2147483647x2147483647"})), std::bad_alloc);
+}
+
+// --- The program itself ---
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+class RenderProgram : public testing::Test {
+  protected:
+    // Runs the program (after a shell prefix such as a ulimit); returns the exit code.
+    int Run(const Args& args, const std::string& prefix = "") {
+        std::string command = prefix + Quote(QUILVANE_RENDER_PROGRAM);
+        for (const auto& a : args) {
+            command += " " + Quote(a);
+        }
+        command +=
+            " >" + Quote((dir / "stdout").string()) + " 2>" + Quote((dir / "stderr").string());
+        const int status = std::system(command.c_str());
+        out = ReadFile(dir / "stdout");
+        err = ReadFile(dir / "stderr");
+        fs::remove(dir / "stdout");
+        fs::remove(dir / "stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    ScratchDir dir;
+    std::string out, err;
+};
+
+std::uint32_t Get32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+    }
+    return v;
+}
+
+// The pixel rows of a BMP file without their padding.
+std::vector<std::uint8_t> PixelRows(const std::string& file, int width, int height) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        const char* row = file.data() + 54 + y * stride;
+        rows.insert(rows.end(), row, row + rowBytes);
+    }
+    return rows;
+}
+
+TEST_F(RenderProgram, WritesTheSamePictureAsTheRenderer) {
+    for (const EqualityCase& c : {EqualityCases()[0], EqualityCases()[1]}) {
+        const auto reference = c.reference();
+        Args args = c.args;
+        const std::string file = (dir / "picture.bmp").string();
+        args.insert(args.end(), {"--threads", "3", "--output", file});
+        ASSERT_EQ(Run(args), 0) << err;
+        EXPECT_EQ(err, "");  // no progress when the standard error is not a terminal
+        const std::string b = ReadFile(file);
+        const std::size_t stride = (static_cast<std::size_t>(reference->width) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(b.size(), 54 + stride * reference->height);
+        EXPECT_EQ(b.substr(0, 2), "BM");
+        EXPECT_EQ(Get32(b, 2), b.size());
+        EXPECT_EQ(Get32(b, 18), static_cast<std::uint32_t>(reference->width));
+        EXPECT_EQ(Get32(b, 22), static_cast<std::uint32_t>(reference->height));
+        EXPECT_EQ(PixelRows(b, reference->width, reference->height),
+                  Bytes(reference->pixels, *reference));
+    }
+}
+
+TEST_F(RenderProgram, DefaultPictureReplacesAnExistingFile) {
+    const fs::path file = dir / "m.bmp";
+    std::ofstream(file) << std::string(2000000, 'x');
+    ASSERT_EQ(Run({"--output=" + file.string()}), 0) << err;
+    EXPECT_EQ(fs::file_size(file), 54u + 640 * 512 * 3);
+}
+
+TEST_F(RenderProgram, BadCommandLineExitsWith2) {
+    EXPECT_EQ(Run({"--size", "5x5", "--output", (dir / "a.bmp").string()}), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')), "quilvane-render: --size: width '5' is below 10");
+    EXPECT_NE(err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.find("--palette-colors"), std::string::npos);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
+    const std::string kept = (dir / "kept.bmp").string();
+    std::ofstream(kept) << "saved before";
+    struct Case {
+        Args args;
+        std::string prefix, fragment;
+    };
+    const std::vector<Case> cases = {
+        {{"--output", (dir / "missing" / "a.bmp").string()}, "", "cannot write"},
+        {{"--output", dir.path().string()}, "", "cannot write"},
+        {{"--size", "100000x100000", "--output", kept}, "", "too large for a BMP file"},
+        // 1.2 GB of pixels within 400 MB of address space.
+        {{"--size", "20000x20000", "--threads", "1", "--output", kept},
+         "ulimit -v 400000; ",
+         "not enough memory"},
+        // The picture fits, the blur's copy of it does not.
+        {{"--size", "10000x10000", "--blur", "light", "--threads", "1", "--output", kept},
+         "ulimit -v 450000; ",
+         "not enough memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        EXPECT_EQ(Run(c.args, c.prefix), 1) << err;
+        EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_EQ(ReadFile(kept), "saved before");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+}
+
+}  // namespace
