@@ -90,12 +90,18 @@ void CFractal::Blur() {
             quotients[k * 256 + b] = static_cast<double>(weights[k] * b) / divisor;
         }
     }
+    // Row y is blurred from the unblurred rows y - 1, y and y + 1; the two above are kept in
+    // copies while row y + 1 is still unchanged in the picture. A few rows of scratch instead
+    // of a whole copy, so a large picture does not need twice its memory.
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> source(pixels, pixels + stride * height);
+    std::vector<std::uint8_t> scratch(2 * stride);
+    std::uint8_t* above = scratch.data();
+    std::uint8_t* middle = scratch.data() + stride;
+    std::memcpy(above, pixels, stride);
+    std::memcpy(middle, pixels + stride, stride);
     for (int y = 1; y < height - 1; ++y) {
-        const std::uint8_t* rows[3] = {&source[(y - 1) * stride], &source[y * stride],
-                                       &source[(y + 1) * stride]};
         std::uint8_t* out = pixels + y * stride;
+        const std::uint8_t* rows[3] = {above, middle, out + stride};
         for (std::size_t i = 3; i < stride - 3; ++i) {
             double sum = 0;
             for (int r = 0; r < 3; ++r) {
@@ -106,6 +112,8 @@ void CFractal::Blur() {
             }
             out[i] = static_cast<std::uint8_t>(static_cast<int>(sum));
         }
+        std::swap(above, middle);
+        std::memcpy(middle, out + stride, stride);
     }
 }
 
