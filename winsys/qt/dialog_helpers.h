@@ -1,0 +1,20 @@
+// What every dialog does alike: centre itself over its owner (or the screen) and read the
+// numbers of its edit boxes. The text conversions themselves are in dialogs/dialog_text.h.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/dialog_text.h"
+#include "winsys/qt/dialog.h"
+
+namespace winsys {
+
+// Centres the window rectangle over the parent's (the screen's when there is none), halves
+// rounded toward zero; the size stays.
+void CenterOverParent(HWND window);
+
+// ReadReal and ReadCount of the box's text.
+double ReadReal(const Dialog& dialog, int id);
+std::uint32_t ReadCount(const Dialog& dialog, int id);
+
+}  // namespace winsys

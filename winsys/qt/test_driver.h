@@ -1,0 +1,73 @@
+// Everything a person does, done by a test against the real widgets: typing into boxes,
+// pressing buttons, choosing menu commands and list items, moving trackbars, dragging over
+// controls, answering message boxes and save prompts, grabbing windows. Modal windows are met
+// by scripts queued in advance and consumed in the order the windows open; a dialog that no
+// script expects, or that its script leaves open, is cancelled and reported as a failure, so a
+// failing check inside a modal loop cannot hang the run.
+#pragma once
+
+#include <QImage>
+#include <QMessageBox>
+#include <QPoint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winsys/qt/dialog.h"
+#include "winsys/qt/frame_window.h"
+#include "winsys/qt/save_prompt.h"
+
+namespace winsys::test {
+
+// Installs the scripts' hooks; failures go to report (a test framework's failure macro).
+void InstallDriver(std::function<void(const std::string&)> report);
+// Reports scripts still unused, then forgets all scripts and records.
+void FinishTest();
+
+// Handles Qt events and queued messages until both are idle.
+void ProcessEvents();
+// Handles events until done() holds; false (and a failure) after timeoutMs, a safety net.
+bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// Runs inside the next dialog's modal loop once it has opened; it must end the dialog.
+void OnNextDialog(std::function<void(Dialog&)> script);
+void AnswerNextMessageBox(int answer);
+// The name typed into the next save prompt; nothing presses Cancel.
+void AnswerNextSavePrompt(std::optional<std::string> name);
+
+struct ShownMessageBox {
+    std::string caption;
+    std::string text;
+    QMessageBox::Icon icon;
+    std::vector<std::string> buttons;  // as shown, "OK" first
+    HWND owner;
+};
+const std::vector<ShownMessageBox>& MessageBoxesShown();
+const std::vector<SavePrompt>& SavePromptsShown();
+
+// Each returns false, doing nothing, when the control is missing, hidden or disabled.
+bool TypeText(Dialog& dialog, int id, std::string_view text);   // replaces the text, key by key
+bool PasteText(Dialog& dialog, int id, std::string_view text);  // replaces it with one paste
+bool PressButton(Dialog& dialog, int id);
+bool SelectListItem(Dialog& dialog, int id, int index);
+bool MoveTrackbar(Dialog& dialog, int id, int position);  // a drag of the thumb
+bool ChooseMenuCommand(FrameWindow& window, unsigned command);
+bool PressKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Mouse over a window, positions in its client coordinates (they may lie outside it).
+void MoveMouse(HWND window, QPoint at, Qt::MouseButtons held = Qt::NoButton);
+void Drag(HWND window, Qt::MouseButton button, const std::vector<QPoint>& path);
+void Click(HWND window, Qt::MouseButton button, QPoint at);
+
+// The window as drawn now; GrabClient only its client area.
+QImage Grab(HWND window);
+QImage GrabClient(HWND window);
+bool GrabToPng(HWND window, const std::string& path);
+
+// Ends the process when a test runs longer than seconds; Disarm before that.
+void ArmWatchdog(int seconds, std::string what);
+void DisarmWatchdog();
+
+}  // namespace winsys::test
