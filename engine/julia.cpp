@@ -49,7 +49,6 @@ void CJulia::Render(int firstColumn, int columnStep) {
         mapper.PrepareCountTable();
     }
     const ColumnJob job{kernel, mapper, false, seedX, seedY};
-    WithColumnKernel(kernel.rule, [&](auto column) {
-        RunColumns(firstColumn, columnStep, true, [&](int x) { column(*this, job, x); });
-    });
+    WithColumnFunction(*this, job,
+                       [&](auto&& column) { RunColumns(firstColumn, columnStep, true, column); });
 }

@@ -110,3 +110,26 @@ inline int IterateOrbit(double& re, double& im, double cr, double ci, const Kern
         }
     }
 }
+
+// The rest of an orbit after the step that first left radius 2, with i the count after that
+// step: the five further steps of IterateOrbit (fewer when the limit comes first). Lets a
+// faster path hand an escaped orbit back to the reference rules.
+template <PowerRule rule>
+inline int FinishEscapedOrbit(double& re, double& im, double cr, double ci, int i,
+                              const KernelSetup& k) {
+    if (i >= k.iterations) {
+        return i;
+    }
+    for (int after = 2;; ++after) {
+        PowerStep<rule>(re, im, k);
+        re += cr;
+        im += ci;
+        if (after > 5) {
+            return i;
+        }
+        ++i;
+        if (i >= k.iterations) {
+            return i;
+        }
+    }
+}

@@ -47,7 +47,6 @@ void CMandelbrot::Render(int firstColumn, int columnStep) {
         mapper.PrepareCountTable();
     }
     const ColumnJob job{kernel, mapper, true, 0, 0};
-    WithColumnKernel(kernel.rule, [&](auto column) {
-        RunColumns(firstColumn, columnStep, false, [&](int x) { column(*this, job, x); });
-    });
+    WithColumnFunction(*this, job,
+                       [&](auto&& column) { RunColumns(firstColumn, columnStep, false, column); });
 }

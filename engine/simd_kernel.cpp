@@ -1,0 +1,332 @@
+// Compiled once per instruction set by Highway; the best one is chosen at run time.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "engine/simd_kernel.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/simd_kernel.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace quilvane_simd {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Independent orbits in flight, enough to cover the latency of one step's dependency chain.
+constexpr int kVectors = 4;
+// Steps between looks at the cancel flag and at repeated values.
+constexpr int kCheckEvery = 32;
+
+// Lanes hold one orbit each; a lane whose orbit ends takes the next pixel of the batch. Lane
+// state lives in registers while stepping and in the arrays below at events.
+template <PowerRule kRule, int kMul>
+class OrbitLanes {
+    using D = hn::ScalableTag<double>;
+    using V = hn::Vec<D>;
+    static constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
+    static constexpr std::size_t kSlots = kVectors * kMaxLanes;
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+  public:
+    OrbitLanes(const OrbitBatch& b, const KernelSetup& k)
+        : b_(b), k_(k), lanes_(hn::Lanes(D())), slots_(kVectors * lanes_) {}
+
+    bool Run(const std::atomic<bool>* cancel) {
+        const D d;
+        for (std::size_t s = 0; s < slots_; ++s) {
+            Refill(s);
+        }
+        nextLimit_ = NextLimit();
+        V zr[kVectors], zi[kVectors], r2[kVectors], i2[kVectors];
+        const V four = hn::Set(d, 4.0);
+        while (active_ > 0) {
+            Load(zr, zi, r2, i2);
+            for (int step = 0; step < kCheckEvery; ++step) {
+                hn::Mask<D> escaped[kVectors];
+                for (int j = 0; j < kVectors; ++j) {
+                    const V cr = hn::Load(d, cr_ + j * lanes_);
+                    const V ci = hn::Load(d, ci_ + j * lanes_);
+                    escaped[j] = Step(zr[j], zi[j], r2[j], i2[j], cr, ci, four);
+                }
+                ++t_;
+                hn::Mask<D> any = escaped[0];
+                for (int j = 1; j < kVectors; ++j) {
+                    any = hn::Or(any, escaped[j]);
+                }
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t_ == nextLimit_)) {
+                    std::uint8_t bits[kVectors][8] = {};
+                    for (int j = 0; j < kVectors; ++j) {
+                        hn::StoreMaskBits(d, escaped[j], bits[j]);
+                    }
+                    Store(zr, zi);
+                    HandleEvents(bits);
+                    if (active_ == 0) {
+                        return true;
+                    }
+                    Load(zr, zi, r2, i2);
+                }
+            }
+            Store(zr, zi);
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                return false;
+            }
+            if (b_.shortcuts) {
+                StopPeriodicOrbits();
+            }
+        }
+        return true;
+    }
+
+  private:
+    // One step z <- z^p + c, exactly as PowerStep; true in lanes that left radius 2. For the
+    // square, r2 and i2 carry re² and im² of z from one step to the next.
+    HWY_INLINE hn::Mask<D> Step(V& zr, V& zi, V& r2, V& i2, V cr, V ci, V four) const {
+        if constexpr (kRule == PowerRule::Square) {
+            const V nr = hn::Add(hn::Sub(r2, i2), cr);
+            zi = hn::Add(hn::Mul(hn::Add(zr, zr), zi), ci);  // re + re is 2 * re exactly
+            zr = nr;
+            r2 = hn::Mul(zr, zr);
+            i2 = hn::Mul(zi, zi);
+            return hn::Gt(hn::Add(r2, i2), four);
+        } else {
+            const V wr = zr, wi = zi;
+            const int multiplications = kMul > 0 ? kMul : k_.multiplications;
+            for (int m = 0; m < multiplications; ++m) {
+                const V nr = hn::Sub(hn::Mul(zr, wr), hn::Mul(zi, wi));
+                zi = hn::Add(hn::Mul(zr, wi), hn::Mul(zi, wr));
+                zr = nr;
+            }
+            zr = hn::Add(zr, cr);
+            zi = hn::Add(zi, ci);
+            return hn::Gt(hn::Add(hn::Mul(zr, zr), hn::Mul(zi, zi)), four);
+        }
+    }
+
+    void Load(V* zr, V* zi, V* r2, V* i2) const {
+        const D d;
+        for (int j = 0; j < kVectors; ++j) {
+            zr[j] = hn::Load(d, zr_ + j * lanes_);
+            zi[j] = hn::Load(d, zi_ + j * lanes_);
+            r2[j] = hn::Mul(zr[j], zr[j]);
+            i2[j] = hn::Mul(zi[j], zi[j]);
+        }
+    }
+
+    void Store(const V* zr, const V* zi) {
+        const D d;
+        for (int j = 0; j < kVectors; ++j) {
+            hn::Store(zr[j], d, zr_ + j * lanes_);
+            hn::Store(zi[j], d, zi_ + j * lanes_);
+        }
+    }
+
+    // Ends the orbits that left the radius or reached the limit at step t_, refills lanes.
+    HWY_NOINLINE void HandleEvents(const std::uint8_t (*bits)[8]) {
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            for (std::size_t l = 0; l < lanes_; ++l) {
+                const std::size_t s = j * lanes_ + l;
+                if (pixel_[s] < 0) {
+                    continue;
+                }
+                const std::int64_t steps = t_ - start_[s];
+                if ((bits[j][l / 8] >> (l % 8)) & 1) {
+                    FinishEscaped(s, static_cast<int>(steps));
+                } else if (steps == k_.iterations) {
+                    Finish(s, k_.iterations, zr_[s], zi_[s]);
+                } else {
+                    continue;
+                }
+                Refill(s);
+            }
+        }
+        nextLimit_ = NextLimit();
+    }
+
+    // steps counts the step that left the radius.
+    void FinishEscaped(std::size_t s, int steps) {
+        if (b_.finalRe == nullptr && b_.shortcuts) {
+            // Without a final value the count is known: five more steps, or the limit.
+            const std::int64_t count =
+                std::min<std::int64_t>(std::int64_t{steps} + 4, k_.iterations);
+            Finish(s, static_cast<int>(count), 0, 0);
+            return;
+        }
+        double re = zr_[s], im = zi_[s];
+        const int count = FinishEscapedOrbit<kRule>(re, im, cr_[s], ci_[s], steps, k_);
+        Finish(s, count, re, im);
+    }
+
+    // An orbit that comes back exactly to an earlier value repeats forever without leaving
+    // the radius, so it ends as inside just as running it to the limit would. Values are
+    // saved at doubling distances per lane, so cycles of any length are found.
+    HWY_NOINLINE void StopPeriodicOrbits() {
+        const D d;
+        const hn::RebindToUnsigned<D> du;
+        const V now = hn::Set(d, static_cast<double>(t_));
+        bool any = false;
+        std::uint8_t bits[kVectors][8] = {};
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            const std::size_t o = j * lanes_;
+            const V zr = hn::Load(d, zr_ + o), zi = hn::Load(d, zi_ + o);
+            const V sr = hn::Load(d, savedR_ + o), si = hn::Load(d, savedI_ + o);
+            const auto same = hn::And(hn::Eq(hn::BitCast(du, zr), hn::BitCast(du, sr)),
+                                      hn::Eq(hn::BitCast(du, zi), hn::BitCast(du, si)));
+            if (!hn::AllFalse(du, same)) {
+                hn::StoreMaskBits(du, same, bits[j]);
+                any = true;
+            }
+            const V at = hn::Load(d, saveAt_ + o), gap = hn::Load(d, saveGap_ + o);
+            const auto save = hn::Ge(now, at);
+            hn::Store(hn::IfThenElse(save, zr, sr), d, savedR_ + o);
+            hn::Store(hn::IfThenElse(save, zi, si), d, savedI_ + o);
+            const V wider = hn::IfThenElse(save, hn::Add(gap, gap), gap);
+            hn::Store(wider, d, saveGap_ + o);
+            hn::Store(hn::IfThenElse(save, hn::Add(now, wider), at), d, saveAt_ + o);
+        }
+        if (!any) {
+            return;
+        }
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            for (std::size_t l = 0; l < lanes_; ++l) {
+                const std::size_t s = j * lanes_ + l;
+                if (pixel_[s] >= 0 && ((bits[j][l / 8] >> (l % 8)) & 1)) {
+                    Finish(s, k_.iterations, zr_[s], zi_[s]);
+                    Refill(s);
+                }
+            }
+        }
+        nextLimit_ = NextLimit();
+    }
+
+    void Finish(std::size_t s, int count, double re, double im) {
+        const int p = pixel_[s];
+        b_.counts[p] = count;
+        if (b_.finalRe != nullptr) {
+            b_.finalRe[p] = re;
+            b_.finalIm[p] = im;
+        }
+        pixel_[s] = -1;
+        --active_;
+    }
+
+    void Refill(std::size_t s) {
+        if (next_ >= b_.count) {
+            // An idle lane stays at 0 and never saves it.
+            pixel_[s] = -1;
+            zr_[s] = zi_[s] = cr_[s] = ci_[s] = 0;
+            savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
+            saveAt_[s] = std::numeric_limits<double>::infinity();
+            saveGap_[s] = kCheckEvery;
+            return;
+        }
+        const int p = next_++;
+        pixel_[s] = p;
+        start_[s] = t_;
+        zr_[s] = b_.startRe[p];
+        zi_[s] = b_.startIm[p];
+        cr_[s] = b_.cRe[p];
+        ci_[s] = b_.cIm[p];
+        // Nothing to compare with until the next look saves a value of this orbit (a NaN
+        // orbit matching it never leaves the radius either).
+        savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
+        saveGap_[s] = kCheckEvery;
+        saveAt_[s] = static_cast<double>(t_);
+        ++active_;
+    }
+
+    std::int64_t NextLimit() const {
+        std::int64_t limit = kNever;
+        for (std::size_t s = 0; s < slots_; ++s) {
+            if (pixel_[s] >= 0) {
+                limit = std::min(limit, start_[s] + k_.iterations);
+            }
+        }
+        return limit;
+    }
+
+    const OrbitBatch& b_;
+    const KernelSetup& k_;
+    const std::size_t lanes_;
+    const std::size_t slots_;
+    int next_ = 0;
+    int active_ = 0;
+    std::int64_t t_ = 0;  // steps taken by the lanes since the batch began
+    std::int64_t nextLimit_ = kNever;
+    int pixel_[kSlots];
+    std::int64_t start_[kSlots];
+    HWY_ALIGN double zr_[kSlots];
+    HWY_ALIGN double zi_[kSlots];
+    HWY_ALIGN double cr_[kSlots];
+    HWY_ALIGN double ci_[kSlots];
+    HWY_ALIGN double savedR_[kSlots];
+    HWY_ALIGN double savedI_[kSlots];
+    HWY_ALIGN double saveAt_[kSlots];
+    HWY_ALIGN double saveGap_[kSlots];
+};
+
+bool IterateOrbitsTarget(const OrbitBatch& b, const KernelSetup& k,
+                         const std::atomic<bool>* cancel) {
+    if (k.rule == PowerRule::Square) {
+        return OrbitLanes<PowerRule::Square, 0>(b, k).Run(cancel);
+    }
+    switch (k.multiplications) {
+        case 2:
+            return OrbitLanes<PowerRule::Multiply, 2>(b, k).Run(cancel);
+        case 3:
+            return OrbitLanes<PowerRule::Multiply, 3>(b, k).Run(cancel);
+        default:
+            return OrbitLanes<PowerRule::Multiply, 0>(b, k).Run(cancel);
+    }
+}
+
+const char* TargetNameHere() {
+    return hwy::TargetName(HWY_TARGET);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace quilvane_simd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace quilvane_simd {
+HWY_EXPORT(IterateOrbitsTarget);
+HWY_EXPORT(TargetNameHere);
+}  // namespace quilvane_simd
+
+namespace {
+std::atomic<KernelPath> kernelPath{KernelPath::VectorWithShortcuts};
+}  // namespace
+
+void SetKernelPath(KernelPath path) {
+    kernelPath = path;
+}
+KernelPath CurrentKernelPath() {
+    return kernelPath;
+}
+
+bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
+                         const std::atomic<bool>* cancel) {
+    if (k.iterations <= 0) {
+        for (int p = 0; p < batch.count; ++p) {
+            batch.counts[p] = 0;
+            if (batch.finalRe != nullptr) {
+                batch.finalRe[p] = batch.startRe[p];
+                batch.finalIm[p] = batch.startIm[p];
+            }
+        }
+        return true;
+    }
+    std::fill(batch.counts, batch.counts + batch.count, -2);
+    return HWY_DYNAMIC_DISPATCH(quilvane_simd::IterateOrbitsTarget)(batch, k, cancel);
+}
+
+const char* VectorKernelTarget() {
+    return HWY_DYNAMIC_DISPATCH(quilvane_simd::TargetNameHere)();
+}
+#endif
