@@ -1,0 +1,335 @@
+#include "app/main_window.h"
+
+#include <climits>
+
+#include "dialogs/dialog_text.h"
+#include "dialogs/fractal_settings_dialog.h"
+#include "engine/julia.h"
+#include "engine/render_pool.h"
+#include "output/bmp_writer.h"
+#include "output/render_image_dialog.h"
+#include "output/save_prompts.h"
+#include "winsys/private_messages.h"
+#include "winsys/qt/dialog_helpers.h"
+#include "winsys/qt/event_pump.h"
+#include "winsys/qt/message_box.h"
+
+using namespace winsys;
+
+// Receives the notices of the start-up picture under a handle of its own, so that its parts
+// are counted apart from those of a run of the view that may report at the same time.
+class CMainWindow::NoticeRelay : public MessageTarget {
+  public:
+    explicit NoticeRelay(CMainWindow& owner) : owner_(owner), handle_(RegisterWindow(this)) {}
+    ~NoticeRelay() { UnregisterWindow(handle_); }
+    HWND handle() const { return handle_; }
+    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
+        if (message == WM_PROGRESS_STEP) {
+            owner_.OnProgressStep();
+        } else if (message == WM_COMPUTE_DONE) {
+            owner_.OnComputeDone(owner_.defaultPartsDone_,
+                                 static_cast<int>(renderPool->workerCount), true);
+        }
+        return 0;
+    }
+
+  private:
+    CMainWindow& owner_;
+    HWND handle_;
+};
+
+namespace {
+const unsigned kBlurItems[] = {CMainWindow::kBlurNone, CMainWindow::kBlurLight,
+                               CMainWindow::kBlurStrong};
+
+void CheckOnly(Menu& menu, std::initializer_list<unsigned> items, unsigned checked) {
+    for (unsigned item : items) {
+        menu.CheckItem(item, item == checked);
+    }
+}
+
+unsigned PaletteItem(int index) {
+    switch (index) {
+        case 0:
+            return CMainWindow::kPalette1;
+        case 1:
+            return CMainWindow::kPalette2;
+        case 2:
+            return CMainWindow::kPalette3;
+        default:
+            return CMainWindow::kCustomPalette;
+    }
+}
+}  // namespace
+
+CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
+    mandelbrotMenu = Menu::Load(101);
+    juliaMenu = Menu::Load(116);
+    if (!mandelbrotMenu || !juliaMenu) {
+        MessageBox(nullptr, "Window Creation Failed!", "Error!", MB_ICONEXCLAMATION);
+        return;
+    }
+    CenterOverParent(handle());
+    SetMenu(mandelbrotMenu.get());
+    defaultNotices_ = std::make_unique<NoticeRelay>(*this);
+    defaultMandelbrot = std::make_unique<CMandelbrot>(640, 512, nullptr);
+    smallDefaultMandelbrot = std::make_unique<CMandelbrot>(320, 256, nullptr);
+    defaultMandelbrot->notifyWindow = defaultNotices_->handle();
+    firstPicturePending = true;
+    stopWatch.Start();
+    defaultMandelbrot->StartRender();
+
+    CreateStatusBar(" Done");
+    fractalView = std::make_unique<CControlFractal>(handle(), handle(), stopWatch);
+    palettes.InitCustomPalettes();
+    ok_ = true;
+}
+
+CMainWindow::~CMainWindow() {
+    // Nothing may still compute into the pictures that go with this window.
+    if (renderPool != nullptr) {
+        renderPool->CancelJobs();
+        WaitServingSends([] { return renderPool->AllIdle(); });
+    }
+}
+
+Menu& CMainWindow::CurrentMenu() const {
+    return fractalView != nullptr && fractalView->fractalKind == 1 ? *juliaMenu : *mandelbrotMenu;
+}
+
+LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam));
+            return 0;
+        case WM_KEYDOWN:
+            fractalView->HandleKey(wParam);
+            return 0;
+        case WM_PROGRESS_STEP:
+            OnProgressStep();
+            return 0;
+        case WM_COMPUTE_DONE:
+            OnComputeDone(viewPartsDone_, fractalView->runParts, false);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return FrameWindow::OnMessage(message, wParam, lParam);
+    }
+}
+
+void CMainWindow::OnProgressStep() {
+    float percent = progressCount * 10;
+    progressCount = progressCount + 1;
+    SetStatusText(FormatReal(percent, 6) + " %");
+}
+
+void CMainWindow::OnComputeDone(int& partsDone, int parts, bool defaultPicture) {
+    progressCount = 0;
+    stopWatch.Stop();
+    ShowElapsed();
+    if (++partsDone < parts) {
+        return;
+    }
+    if (defaultPicture && firstPicturePending) {
+        firstPicturePending = false;
+        // A run the person started meanwhile has drawn its own picture.
+        if (fractalView->runsStarted == 0) {
+            fractalView->ShowPicture(*defaultMandelbrot);
+        }
+        smallDefaultMandelbrot->StartRender();
+    }
+    fractalView->Invalidate();
+    partsDone = 0;
+}
+
+void CMainWindow::ShowElapsed() {
+    float seconds = static_cast<float>(stopWatch.Elapsed() / 1000.0);
+    SetStatusText("Done in " + FormatReal(seconds, 6) + " seconds");
+}
+
+void CMainWindow::OnCommand(unsigned command) {
+    CFractal& r = *fractalView->renderer;
+    const bool busy = fractalView->Computing();
+    switch (command) {
+        case kExit:
+            PostMessage(handle(), WM_CLOSE, 0, 0);
+            return;
+        case kSaveImage:
+            SaveImage();
+            return;
+        case kRecordFullPath:
+            recordFullPath = !recordFullPath;
+            CurrentMenu().CheckItem(kRecordFullPath, recordFullPath);
+            return;
+        default:
+            break;
+    }
+    if (busy) {
+        return;  // nothing may change the renderer while workers read it
+    }
+    switch (command) {
+        case kMandelbrot:
+            if (fractalView->fractalKind == 1) {
+                SwitchToMandelbrot();
+            }
+            break;
+        case kFractalSettings:
+            OpenFractalSettings();
+            break;
+        case kResetSettings:
+            r.ResetView();
+            RenderAgain();
+            break;
+        case kBlurNone:
+        case kBlurLight:
+        case kBlurStrong:
+            ChooseBlur(static_cast<int>(command - kBlurNone));
+            break;
+        case kMoreIterations:
+            fractalView->IncreaseIterations();
+            break;
+        case kFewerIterations:
+            fractalView->DecreaseIterations();
+            break;
+        case kClassic:
+            ChooseColoring(0);
+            break;
+        case kSmooth:
+            ChooseColoring(1);
+            break;
+        case kPalette1:
+            ChoosePalette(0);
+            break;
+        case kPalette2:
+            ChoosePalette(1);
+            break;
+        case kPalette3:
+            ChoosePalette(2);
+            break;
+        case kCustomPalette:
+            ChoosePalette(-1);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::ChooseBlur(int mode) {
+    CFractal& r = *fractalView->renderer;
+    if (r.blurMode == mode) {
+        return;
+    }
+    r.blurMode = mode;  // what SetBlur does, with the view's bookkeeping of the run
+    RenderAgain();
+    CheckOnly(CurrentMenu(), {kBlurNone, kBlurLight, kBlurStrong}, kBlurItems[mode]);
+}
+
+void CMainWindow::ChoosePalette(int index) {
+    CFractal& r = *fractalView->renderer;
+    if (r.paletteIndex == index) {
+        return;
+    }
+    r.SelectPalette(index);
+    RenderAgain();
+    CheckOnly(CurrentMenu(), {kPalette1, kPalette2, kPalette3, kCustomPalette}, PaletteItem(index));
+}
+
+void CMainWindow::ChooseColoring(int smooth) {
+    CFractal& r = *fractalView->renderer;
+    if (r.smoothColoring == smooth) {
+        return;
+    }
+    r.smoothColoring = smooth;
+    RenderAgain();
+    CheckOnly(CurrentMenu(), {kClassic, kSmooth}, smooth ? kSmooth : kClassic);
+}
+
+void CMainWindow::ShowMenuFor(bool julia) {
+    Menu& menu = julia ? *juliaMenu : *mandelbrotMenu;
+    SetMenu(&menu);
+    CheckOnly(menu, {kMandelbrot, kJulia}, julia ? kJulia : kMandelbrot);
+    CheckOnly(menu, {kBlurNone, kBlurLight, kBlurStrong}, kBlurNone);
+}
+
+void CMainWindow::InstallStoredPalette() {
+    Menu& menu = CurrentMenu();
+    menu.CheckItem(kRecordFullPath, recordFullPath);
+    CheckOnly(menu, {kPalette1, kPalette2, kPalette3, kCustomPalette}, kPalette1);
+    CheckOnly(menu, {kClassic, kSmooth}, kClassic);
+    CFractal& r = *fractalView->renderer;
+    const ColorTable& stored = palettes.ForKind(fractalView->fractalKind);
+    r.customTable.increment = stored.increment;
+    r.customTable.intervalSize = stored.intervalSize;
+    r.SetCustomPalette(stored.colors->data(), stored.byteCount());
+}
+
+void CMainWindow::SwitchToMandelbrot() {
+    ShowMenuFor(false);
+    fractalView->ShowMandelbrot();
+    InstallStoredPalette();
+}
+
+void CMainWindow::SwitchedToJulia() {
+    ShowMenuFor(true);
+    InstallStoredPalette();
+}
+
+void CMainWindow::OpenFractalSettings() {
+    const bool julia = fractalView->fractalKind == 1;
+    FractalSettingsDialog dialog(renderSettings, *fractalView->renderer, julia);
+    if (dialog.DoModal(handle()) != IDOK) {
+        return;
+    }
+    ApplyFractalSettings(renderSettings, *fractalView->renderer, julia);
+    RenderAgain();
+}
+
+void CMainWindow::SaveImage() {
+    RenderImageDialog dialog(renderSettings, *fractalView->renderer);
+    if (dialog.DoModal(handle()) != IDOK) {
+        return;
+    }
+    PictureSize size = ChosenSize(renderSettings);
+    if (size.width < 10 || size.height < 1 || size.width > INT_MAX || size.height > INT_MAX) {
+        MessageBox(handle(), "The picture must be at least 10 pixels wide and 1 pixel high.",
+                   "Render image", MB_ICONEXCLAMATION);
+        return;
+    }
+    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    std::unique_ptr<CFractal> file;
+    try {
+        if (BitmapFileSize(width, height) > UINT32_MAX) {
+            throw std::bad_alloc();
+        }
+        if (fractalView->fractalKind == 1) {
+            file = std::make_unique<CJulia>(width, height, handle(),
+                                            static_cast<CJulia*>(fractalView->renderer.get()));
+        } else {
+            file = std::make_unique<CMandelbrot>(
+                width, height, handle(), static_cast<CMandelbrot*>(fractalView->renderer.get()));
+        }
+    } catch (const std::bad_alloc&) {
+        MessageBox(handle(), "A picture of that size is too large.", "Render image",
+                   MB_ICONEXCLAMATION);
+        return;
+    }
+    std::optional<std::string> path = PromptSaveBitmapPath(handle());
+    if (!path) {
+        return;
+    }
+    const RenderSettings& s = renderSettings;
+    file->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
+    INT_PTR result;
+    {
+        SaveProgressDialog progress(*file, stopWatch);
+        result = progress.DoModal(handle());
+    }
+    ShowElapsed();
+    // The worker may still run through its last columns (after a cancel) and report.
+    WaitServingSends([&] { return file->done.load(); });
+    if (result == IDOK && !WriteBitmapFile(*path, file->pixels, file->width, file->height)) {
+        MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
+    }
+}

@@ -1,0 +1,98 @@
+// The explorer's main window: the fractal view over a status line, the two menu bars, every
+// menu command, and the application-wide state they work on.
+#pragma once
+
+#include <QMenuBar>  // Menu::Bar needs the complete type
+#include <memory>
+
+#include "app/stop_watch.h"
+#include "color/stored_palettes.h"
+#include "controls/control_fractal.h"
+#include "dialogs/render_settings.h"
+#include "engine/mandelbrot.h"
+#include "winsys/qt/frame_window.h"
+#include "winsys/qt/menu.h"
+
+class CMainWindow : public winsys::FrameWindow {
+  public:
+    // The start-up after the pool exists: menus, the window with its status line, the default
+    // pictures (the first one starts computing at once), the view and the stored palettes.
+    // Check ok() before showing it.
+    CMainWindow();
+    ~CMainWindow() override;
+
+    bool ok() const { return ok_; }
+    // The menu bar shown now, the Mandelbrot or the Julia one.
+    winsys::Menu& CurrentMenu() const;
+
+    std::unique_ptr<winsys::Menu> mandelbrotMenu;
+    std::unique_ptr<winsys::Menu> juliaMenu;
+    StopWatch stopWatch;
+    std::unique_ptr<CControlFractal> fractalView;
+    std::unique_ptr<CMandelbrot> defaultMandelbrot;
+    std::unique_ptr<CMandelbrot> smallDefaultMandelbrot;
+    bool firstPicturePending = false;
+    float progressCount = 0;
+    StoredPalettes palettes;
+    RenderSettings renderSettings;
+    bool recordFullPath = false;
+
+    // Command numbers of the menus.
+    enum Command : unsigned {
+        kExit = 40001,
+        kSaveImage = 40003,
+        kExponentAnimation = 40004,
+        kMandelbrot = 40006,
+        kJulia = 40007,
+        kFractalSettings = 40008,
+        kResetSettings = 40009,
+        kStartRecording = 40011,
+        kStopRecording = 40012,
+        kComputeZoomAnimation = 40013,
+        kBlurNone = 40014,
+        kBlurLight = 40015,
+        kBlurStrong = 40016,
+        kJuliaAnimation = 40017,
+        kMoreIterations = 40018,
+        kFewerIterations = 40019,
+        kClassic = 40020,
+        kSmooth = 40021,
+        kEditCustomPalette = 40022,
+        kRecordFullPath = 40023,
+        kPalette1 = 40030,
+        kPalette2 = 40031,
+        kCustomPalette = 40032,
+        kPalette3 = 40033,
+    };
+
+    // What "Julia" does after its dialog ended with OK and the view shows the new Julia set.
+    void SwitchedToJulia();
+
+  protected:
+    winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
+                              winsys::LPARAM lParam) override;
+
+  private:
+    class NoticeRelay;
+
+    void OnCommand(unsigned command);
+    void OnProgressStep();
+    // A completion notice of one part; partsDone counts the parts of that renderer's run.
+    void OnComputeDone(int& partsDone, int parts, bool defaultPicture);
+    void ShowElapsed();
+    void RenderAgain() { fractalView->RenderAgain(); }
+
+    void ChooseBlur(int mode);
+    void ChoosePalette(int index);
+    void ChooseColoring(int smooth);
+    void SwitchToMandelbrot();
+    void InstallStoredPalette();
+    void ShowMenuFor(bool julia);
+    void OpenFractalSettings();
+    void SaveImage();
+
+    bool ok_ = false;
+    std::unique_ptr<NoticeRelay> defaultNotices_;
+    int viewPartsDone_ = 0;
+    int defaultPartsDone_ = 0;
+};

@@ -1,0 +1,181 @@
+#include "controls/control_fractal.h"
+
+#include <cstring>
+
+#include "engine/julia.h"
+#include "engine/mandelbrot.h"
+#include "engine/render_pool.h"
+
+using namespace winsys;
+
+CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch)
+    : CCustomControl(parentWindow), notifyWindow_(notifyWindow), stopWatch_(stopWatch) {
+    className = "ControlFractal";
+    width = 640;
+    height = 512;
+    RegisterControlClass(WindowProc);
+    CreateControlWindow();
+    renderer = std::make_unique<CMandelbrot>(notifyWindow_);
+    pixels = CreateBackBuffer();
+    renderer->AttachPixels(pixels);
+}
+
+CControlFractal::~CControlFractal() = default;
+
+void CControlFractal::CreateControlWindow() {
+    CreateChild("Fractal control", 0, 0, 0, width, height);
+}
+
+void CControlFractal::PaintOverlay(Painter& painter) {
+    if (!selecting) {
+        return;
+    }
+    Pen previous = painter.SelectPen({1, RGB(0, 0, 0)});
+    painter.MoveTo(selectionStartX, selectionStartY);
+    painter.LineTo(selectionEndX, selectionStartY);
+    painter.LineTo(selectionEndX, selectionEndY);
+    painter.LineTo(selectionStartX, selectionEndY);
+    painter.LineTo(selectionStartX, selectionStartY);
+    painter.SelectPen(previous);
+}
+
+LRESULT CControlFractal::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* view = static_cast<CControlFractal*>(FromWindow(window));
+    if (view != nullptr) {
+        int x = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+        int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+        switch (message) {
+            case WM_PAINT:
+                view->HandlePaint(wParam);
+                break;
+            case WM_LBUTTONDOWN:
+                view->OnLeftButtonDown(x, y);
+                break;
+            case WM_MOUSEMOVE:
+                view->OnMouseMove(x, y);
+                break;
+            case WM_LBUTTONUP:
+                view->OnLeftButtonUp();
+                break;
+            case WM_RBUTTONDOWN:
+                view->OnRightButtonDown();
+                break;
+        }
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void CControlFractal::OnLeftButtonDown(int x, int y) {
+    selectionStartX = selectionEndX = x;
+    selectionStartY = selectionEndY = y;
+    selecting = true;
+    if (!Computing()) {
+        Invalidate();
+    }
+}
+
+void CControlFractal::OnMouseMove(int x, int y) {
+    if (!selecting) {
+        return;
+    }
+    selectionEndX = x;
+    selectionEndY = y;
+    Invalidate();
+    Update();
+}
+
+void CControlFractal::OnLeftButtonUp() {
+    selecting = false;
+    if (Computing()) {
+        return;
+    }
+    if (renderer->ZoomToRectangle(selectionStartX, selectionStartY, selectionEndX, selectionEndY)) {
+        RenderAgain();
+    } else {
+        Invalidate();  // the refused rectangle must not stay drawn
+    }
+}
+
+void CControlFractal::OnRightButtonDown() {
+    if (Computing()) {
+        return;
+    }
+    if (renderer->StepBack()) {
+        RenderAgain();
+    }
+    Invalidate();
+}
+
+void CControlFractal::HandleKey(WPARAM key) {
+    if (Computing()) {
+        return;
+    }
+    switch (key) {
+        case VK_BACK:
+            renderer->ResetView();
+            RenderAgain();
+            Invalidate();
+            break;
+        case VK_ADD:
+            IncreaseIterations();
+            break;
+        case VK_SUBTRACT:
+            DecreaseIterations();
+            break;
+    }
+}
+
+void CControlFractal::IncreaseIterations() {
+    ChangeIterations(true);
+}
+void CControlFractal::DecreaseIterations() {
+    ChangeIterations(false);
+}
+
+void CControlFractal::ChangeIterations(bool increase) {
+    double scaled = increase ? renderer->iterations * 1.5 : renderer->iterations / 1.5;
+    // Past the 32-bit range the count stays; a truncation there would be undefined.
+    if (scaled < 2147483648.0) {
+        int next = static_cast<int>(scaled);
+        if (next > 1) {
+            renderer->iterations = next;
+        }
+    }
+    RenderAgain();
+    Invalidate();
+}
+
+void CControlFractal::RenderAgain() {
+    stopWatch_.Start();
+    runParts = renderPool != nullptr ? static_cast<int>(renderPool->workerCount) : 1;
+    ++runsStarted;
+    renderer->StartRender();
+}
+
+void CControlFractal::Replace(std::unique_ptr<CFractal> next, int kind) {
+    renderer = std::move(next);
+    renderer->pixels = pixels;
+    stopWatch_.Start();
+    runParts = 1;
+    ++runsStarted;
+    renderer->Render(0, 1);
+    fractalKind = kind;
+    Invalidate();
+}
+
+void CControlFractal::ShowJulia(double seedX, double seedY) {
+    renderer.reset();
+    auto julia = std::make_unique<CJulia>(notifyWindow_);
+    julia->seedX = seedX;
+    julia->seedY = seedY;
+    Replace(std::move(julia), 1);
+}
+
+void CControlFractal::ShowMandelbrot() {
+    renderer.reset();
+    Replace(std::make_unique<CMandelbrot>(notifyWindow_), 0);
+}
+
+void CControlFractal::ShowPicture(const CFractal& source) {
+    std::memcpy(pixels, source.pixels, PixelBuffer::ByteCount(source.width, source.height));
+}

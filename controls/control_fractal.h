@@ -1,0 +1,60 @@
+// The fractal view that fills the main window: a 640 x 512 picture of the current fractal,
+// drawn by the view's own renderer straight into its back buffer. The left button drags a
+// rectangle to zoom into, the right button steps back, Backspace resets the view and keypad
+// + and - change the iteration count.
+#pragma once
+
+#include <memory>
+
+#include "app/stop_watch.h"
+#include "engine/fractal.h"
+#include "winsys/qt/custom_control.h"
+
+class CControlFractal : public CCustomControl {
+  public:
+    // notifyWindow receives the renderers' notices (the main window).
+    CControlFractal(winsys::HWND parentWindow, winsys::HWND notifyWindow, StopWatch& stopWatch);
+    ~CControlFractal() override;
+
+    void CreateControlWindow() override;
+    void PaintOverlay(winsys::Painter& painter) override;
+
+    // Backspace (8) resets, keypad + (107) and - (109) change the iteration count; only while
+    // no computation runs.
+    void HandleKey(winsys::WPARAM key);
+    void IncreaseIterations();
+    void DecreaseIterations();
+    // Replace the renderer by a new one of that kind and compute it at once, in this thread.
+    void ShowJulia(double seedX, double seedY);
+    void ShowMandelbrot();
+    // Copies a finished picture of the view's size into the back buffer.
+    void ShowPicture(const CFractal& source);
+    // Starts the stopwatch and has the workers compute the renderer's picture.
+    void RenderAgain();
+
+    bool Computing() const { return !renderer->done; }
+
+    std::unique_ptr<CFractal> renderer;
+    int fractalKind = 0;
+    std::uint8_t* pixels = nullptr;
+    int selectionStartX = 0, selectionStartY = 0;
+    int selectionEndX = 0, selectionEndY = 0;
+    bool selecting = false;
+    // How many completion notices the current run of the renderer sends, and how many runs
+    // the view has started.
+    int runParts = 1;
+    int runsStarted = 0;
+
+  private:
+    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
+                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
+    void OnLeftButtonDown(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnLeftButtonUp();
+    void OnRightButtonDown();
+    void ChangeIterations(bool increase);
+    void Replace(std::unique_ptr<CFractal> next, int kind);
+
+    winsys::HWND notifyWindow_;
+    StopWatch& stopWatch_;
+};

@@ -1,0 +1,37 @@
+// "Fractal settings": the view of the main view typed in numbers (centre, zoom, iterations,
+// exponent and, for a Julia set, the seed). The dialog only collects; the main window applies.
+#pragma once
+
+#include "dialogs/render_settings.h"
+#include "engine/fractal.h"
+#include "winsys/qt/dialog.h"
+
+class FractalSettingsDialog : public winsys::Dialog {
+  public:
+    // Template 105 for the Mandelbrot set; 115 (with the seed) for a Julia set.
+    FractalSettingsDialog(RenderSettings& settings, const CFractal& view, bool julia);
+
+    static constexpr int kCenterX = 1001;
+    static constexpr int kCenterY = 1003;
+    static constexpr int kZoom = 1005;
+    static constexpr int kIterations = 1007;
+    static constexpr int kExponent = 1010;
+    static constexpr int kSeedX = 1025;
+    static constexpr int kSeedY = 1026;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+
+  private:
+    RenderSettings& settings_;
+    const CFractal& view_;
+    bool julia_;
+};
+
+// An iteration count from a box: ReadCount, kept within the renderer's 32-bit signed range.
+int ReadIterations(const winsys::Dialog& dialog, int id);
+
+// What OK in the dialog means for the renderer: the view placed from the settings and, for a
+// Julia set, the seed.
+void ApplyFractalSettings(const RenderSettings& settings, CFractal& renderer, bool julia);

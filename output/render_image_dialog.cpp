@@ -1,0 +1,113 @@
+#include "output/render_image_dialog.h"
+
+#include "dialogs/dialog_text.h"
+#include "dialogs/fractal_settings_dialog.h"
+#include "engine/render_pool.h"
+#include "winsys/private_messages.h"
+#include "winsys/qt/dialog_helpers.h"
+
+using namespace winsys;
+
+namespace {
+constexpr PictureSize kPresets[] = {{800, 600}, {1024, 768}, {1280, 1024}};
+}
+
+PictureSize ChosenSize(const RenderSettings& settings) {
+    if (settings.customResolution) {
+        return {settings.customWidth, settings.customHeight};
+    }
+    int index =
+        settings.resolutionIndex < 0 || settings.resolutionIndex > 2 ? 1 : settings.resolutionIndex;
+    return kPresets[index];
+}
+
+RenderImageDialog::RenderImageDialog(RenderSettings& settings, const CFractal& view)
+    : Dialog(102), settings_(settings), view_(view) {}
+
+void RenderImageDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    for (const char* item : {"800x600", "1024x768", "1280x1024"}) {
+        AddComboItem(kResolution, item);
+    }
+    SetComboSelection(kResolution, 1);
+    settings_.resolutionIndex = 1;
+    settings_.customResolution = false;
+    settings_.centerX = (view_.xMin + view_.xMax) / 2;
+    settings_.centerY = (view_.yMin + view_.yMax) / 2;
+    settings_.zoom = view_.zoom;
+    settings_.iterations = view_.iterations;
+    settings_.exponent = view_.exponent;
+    SetItemText(kCenterX, FormatReal(settings_.centerX, 15));
+    SetItemText(kCenterY, FormatReal(settings_.centerY, 15));
+    SetItemText(kZoom, FormatReal(settings_.zoom, 15));
+    SetItemText(kIterations, FormatInteger(settings_.iterations));
+    SetItemText(kExponent, FormatReal(settings_.exponent, 15));
+}
+
+void RenderImageDialog::OnCommand(int id, unsigned code) {
+    switch (id) {
+        case kResolution:
+            if (code == CBN_SELCHANGE) {
+                settings_.resolutionIndex = GetComboSelection(kResolution);
+            }
+            break;
+        case kCustom: {
+            bool custom = IsChecked(kCustom);
+            EnableItem(kResolution, !custom);
+            EnableItem(kWidth, custom);
+            EnableItem(kHeight, custom);
+            settings_.customResolution = custom;
+            break;
+        }
+        case IDOK:
+            settings_.iterations = ReadIterations(*this, kIterations);
+            settings_.zoom = ReadReal(*this, kZoom);
+            settings_.centerX = ReadReal(*this, kCenterX);
+            settings_.centerY = ReadReal(*this, kCenterY);
+            settings_.exponent = ReadReal(*this, kExponent);
+            if (settings_.customResolution) {
+                long long w = ReadCount(*this, kWidth);
+                settings_.customWidth = w % 2 == 1 ? w + 1 : w;
+                settings_.customHeight = ReadCount(*this, kHeight);
+            }
+            EndDialog(IDOK);
+            break;
+        case IDCANCEL:
+            EndDialog(IDCANCEL);
+            break;
+    }
+}
+
+SaveProgressDialog::SaveProgressDialog(CFractal& renderer, StopWatch& stopWatch)
+    : Dialog(109), renderer_(renderer), stopWatch_(stopWatch) {}
+
+void SaveProgressDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    SetProgressRange(kProgress, 0, 200);
+    SetProgressPos(kProgress, 0);
+    notices_ = 0;
+    renderer_.notifyWindow = handle();
+    renderPool->ClearJobs();
+    renderPool->AddJob(&renderer_, 1);
+    stopWatch_.Start();
+    renderPool->StartJobs();
+}
+
+void SaveProgressDialog::OnCommand(int id, unsigned) {
+    if (id == IDCANCEL) {
+        renderer_.cancel = true;
+        stopWatch_.Stop();
+        EndDialog(IDCANCEL);
+    }
+}
+
+LRESULT SaveProgressDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message == WM_PROGRESS_STEP) {
+        ++notices_;
+        SetProgressPos(kProgress, std::min(20 * notices_, 200));
+    } else if (message == WM_COMPUTE_DONE) {
+        stopWatch_.Stop();
+        EndDialog(IDOK);
+    }
+    return 0;
+}

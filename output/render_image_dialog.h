@@ -1,0 +1,57 @@
+// "Render image": the resolution of a picture to save (a preset or a custom size) and the view
+// to render, read from the view's renderer when it opens.
+#pragma once
+
+#include "app/stop_watch.h"
+#include "dialogs/render_settings.h"
+#include "engine/fractal.h"
+#include "winsys/qt/dialog.h"
+
+class RenderImageDialog : public winsys::Dialog {
+  public:
+    RenderImageDialog(RenderSettings& settings, const CFractal& view);
+
+    static constexpr int kResolution = 1000;
+    static constexpr int kCustom = 1009;
+    static constexpr int kWidth = 1011;
+    static constexpr int kHeight = 1012;
+    static constexpr int kCenterX = 1001;
+    static constexpr int kCenterY = 1003;
+    static constexpr int kZoom = 1005;
+    static constexpr int kIterations = 1007;
+    static constexpr int kExponent = 1014;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+
+  private:
+    RenderSettings& settings_;
+    const CFractal& view_;
+};
+
+// The picture size the settings ask for: a preset, or the custom size as read.
+struct PictureSize {
+    long long width, height;
+};
+PictureSize ChosenSize(const RenderSettings& settings);
+
+// "Saving Image to File": the progress of the file renderer, which it starts once it is open;
+// ends with IDOK when the picture is complete, IDCANCEL when the person cancels.
+class SaveProgressDialog : public winsys::Dialog {
+  public:
+    SaveProgressDialog(CFractal& renderer, StopWatch& stopWatch);
+
+    static constexpr int kProgress = 1013;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+    winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
+                              winsys::LPARAM lParam) override;
+
+  private:
+    CFractal& renderer_;
+    StopWatch& stopWatch_;
+    int notices_ = 0;
+};

@@ -1,0 +1,11 @@
+#include "output/save_prompts.h"
+
+#include "winsys/qt/save_prompt.h"
+
+std::optional<std::string> PromptSaveBitmapPath(winsys::HWND owner) {
+    return winsys::PromptSaveFileName(owner, {"Save File", "BitMap Files", "*.bmp", "bmp"});
+}
+
+std::optional<std::string> PromptSaveVideoPath(winsys::HWND owner) {
+    return winsys::PromptSaveFileName(owner, {"Save File", "Avi Files", "*.avi", "avi"});
+}
