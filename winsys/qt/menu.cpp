@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/menus.h"
+#include "winsys/qt/frame_window.h"
 #include "winsys/qt/messages.h"
 
 namespace winsys {
@@ -91,6 +92,11 @@ std::unique_ptr<Menu> Menu::Load(int resourceId) {
 }
 
 Menu::~Menu() {
+    // A window still showing the menu must not keep it.
+    if (auto* window = dynamic_cast<FrameWindow*>(FindWindow(owner_));
+        window != nullptr && window->GetMenu() == this) {
+        window->SetMenu(nullptr);
+    }
     delete bar_.data();
 }
 

@@ -1,5 +1,6 @@
 #include "winsys/qt/window.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace winsys {
@@ -118,7 +119,10 @@ void SetWindowPos(HWND window, int x, int y, int width, int height) {
     if (QWidget* w = WidgetOf(window)) {
         w->move(x, y);
         if (w->isWindow()) {
-            w->setFixedSize(width, height);
+            // The size given is the frame's, as GetWindowRect reports it.
+            QSize frame = w->frameGeometry().size() - w->size();
+            w->setFixedSize(std::max(width - frame.width(), 0),
+                            std::max(height - frame.height(), 0));
         } else {
             w->resize(width, height);
         }

@@ -1,0 +1,88 @@
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "ui_test.h"
+#include "winsys/qt/message_box.h"
+#include "winsys/qt/save_prompt.h"
+
+using namespace winsys;
+namespace drive = winsys::test;
+
+namespace {
+
+const SavePrompt kPictures{"Save File", "BitMap Files", "*.bmp", "bmp"};
+
+using PromptsTest = UiTest;
+
+TEST_F(PromptsTest, MessageBoxShowsCaptionTextIconAndButtons) {
+    drive::AnswerNextMessageBox(IDCANCEL);
+    drive::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(
+        MessageBox(nullptr, "Continue?", "Animation already exists", MB_OKCANCEL | MB_ICONWARNING),
+        IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, "Window Creation Failed!", "Error!", MB_ICONEXCLAMATION), IDOK);
+    const auto& shown = drive::MessageBoxesShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, "Animation already exists");
+    EXPECT_EQ(shown[0].text, "Continue?");
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(shown[1].buttons, (std::vector<std::string>{"OK"}));
+}
+
+TEST_F(PromptsTest, EscapeAnswersCancelOrOkWhenThereIsNoCancel) {
+    auto withCancel = BuildMessageBox({nullptr, "t", "c", MB_OKCANCEL});
+    QAbstractButton* cancel = withCancel->button(QMessageBox::Cancel);
+    QAbstractButton* ok = withCancel->button(QMessageBox::Ok);
+    EXPECT_EQ(withCancel->escapeButton(), cancel);
+    EXPECT_EQ(static_cast<QAbstractButton*>(withCancel->defaultButton()), ok);
+    auto okOnly = BuildMessageBox({nullptr, "t", "c", MB_OK | MB_ICONERROR});
+    EXPECT_EQ(okOnly->escapeButton(), okOnly->button(QMessageBox::Ok));
+    EXPECT_EQ(okOnly->icon(), QMessageBox::Critical);
+}
+
+TEST_F(PromptsTest, SavePromptAppendsTheDefaultExtensionOnlyWhenThereIsNone) {
+    QTemporaryDir dir;
+    std::string base = dir.path().toStdString();
+    struct Case {
+        std::string typed;
+        std::string path;
+    } cases[] = {
+        {base + "/picture", base + "/picture.bmp"},
+        {base + "/picture.bmp", base + "/picture.bmp"},
+        {base + "/picture.png", base + "/picture.png"},
+        {base + "/my.folder/picture", base + "/my.folder/picture.bmp"},
+    };
+    for (const Case& c : cases) {
+        drive::AnswerNextSavePrompt(c.typed);
+        EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), c.path) << c.typed;
+    }
+    drive::AnswerNextSavePrompt(std::nullopt);
+    EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
+    drive::AnswerNextSavePrompt(base + "/" + std::string(300, 'x'));
+    EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
+    EXPECT_EQ(drive::SavePromptsShown().back().title, "Save File");
+    EXPECT_EQ(drive::SavePromptsShown().back().pattern, "*.bmp");
+}
+
+TEST_F(PromptsTest, ExistingFileIsReplacedOnlyAfterTheQuestion) {
+    QTemporaryDir dir;
+    std::string existing = dir.path().toStdString() + "/old.avi";
+    QFile file(QString::fromStdString(existing));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const SavePrompt videos{"Save File", "Avi Files", "*.avi", "avi"};
+    drive::AnswerNextSavePrompt(dir.path().toStdString() + "/old");
+    drive::AnswerNextMessageBox(IDCANCEL);  // not this one: the prompt asks again
+    drive::AnswerNextSavePrompt(existing);
+    drive::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(PromptSaveFileName(nullptr, videos), existing);
+    ASSERT_EQ(drive::MessageBoxesShown().size(), 2u);
+    EXPECT_EQ(drive::MessageBoxesShown()[0].text,
+              "old.avi already exists.\nDo you want to replace it?");
+    EXPECT_EQ(drive::SavePromptsShown().size(), 2u);
+}
+
+}  // namespace
