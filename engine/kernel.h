@@ -111,20 +111,20 @@ inline int IterateOrbit(double& re, double& im, double cr, double ci, const Kern
     }
 }
 
-// The rest of an orbit after the step that first left radius 2, with i the count after that
-// step: the five further steps of IterateOrbit (fewer when the limit comes first). Lets a
-// faster path hand an escaped orbit back to the reference rules.
+// The rest of an orbit that has left radius 2: z and the count i as IterateOrbit has them
+// after the step that brought its `after` counter to the given value (1 for the step that
+// left). Lets a faster path hand an escaped orbit back to the reference rules.
 template <PowerRule rule>
-inline int FinishEscapedOrbit(double& re, double& im, double cr, double ci, int i,
+inline int FinishEscapedOrbit(double& re, double& im, double cr, double ci, int i, int after,
                               const KernelSetup& k) {
-    if (i >= k.iterations) {
+    if (after > 5 || i >= k.iterations) {
         return i;
     }
-    for (int after = 2;; ++after) {
+    for (;;) {
         PowerStep<rule>(re, im, k);
         re += cr;
         im += ci;
-        if (after > 5) {
+        if (++after > 5) {
             return i;
         }
         ++i;

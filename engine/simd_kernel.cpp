@@ -1,6 +1,7 @@
 // Compiled once per instruction set by Highway; the best one is chosen at run time.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -38,41 +39,20 @@ class OrbitLanes {
         : b_(b), k_(k), lanes_(hn::Lanes(D())), slots_(kVectors * lanes_) {}
 
     bool Run(const std::atomic<bool>* cancel) {
-        const D d;
         for (std::size_t s = 0; s < slots_; ++s) {
             Refill(s);
         }
         nextLimit_ = NextLimit();
-        V zr[kVectors], zi[kVectors], r2[kVectors], i2[kVectors];
-        const V four = hn::Set(d, 4.0);
         while (active_ > 0) {
-            Load(zr, zi, r2, i2);
-            for (int step = 0; step < kCheckEvery; ++step) {
-                hn::Mask<D> escaped[kVectors];
-                for (int j = 0; j < kVectors; ++j) {
-                    const V cr = hn::Load(d, cr_ + j * lanes_);
-                    const V ci = hn::Load(d, ci_ + j * lanes_);
-                    escaped[j] = Step(zr[j], zi[j], r2[j], i2[j], cr, ci, four);
-                }
-                ++t_;
-                hn::Mask<D> any = escaped[0];
-                for (int j = 1; j < kVectors; ++j) {
-                    any = hn::Or(any, escaped[j]);
-                }
-                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t_ == nextLimit_)) {
-                    std::uint8_t bits[kVectors][8] = {};
-                    for (int j = 0; j < kVectors; ++j) {
-                        hn::StoreMaskBits(d, escaped[j], bits[j]);
-                    }
-                    Store(zr, zi);
-                    HandleEvents(bits);
+            const std::int64_t checkAt = t_ + kCheckEvery;
+            while (t_ < checkAt) {
+                if (StepLanes(checkAt)) {
+                    HandleEvents();
                     if (active_ == 0) {
                         return true;
                     }
-                    Load(zr, zi, r2, i2);
                 }
             }
-            Store(zr, zi);
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
                 return false;
             }
@@ -84,17 +64,51 @@ class OrbitLanes {
     }
 
   private:
-    // One step z <- z^p + c, exactly as PowerStep; true in lanes that left radius 2. For the
-    // square, r2 and i2 carry re² and im² of z from one step to the next.
-    HWY_INLINE hn::Mask<D> Step(V& zr, V& zi, V& r2, V& i2, V cr, V ci, V four) const {
+    // Steps every lane until t_ reaches checkAt or an orbit ends (true). A function of its
+    // own, so that the lanes stay in registers however the rest is compiled.
+    HWY_NOINLINE bool StepLanes(std::int64_t checkAt) {
+        const D d;
+        const V four = hn::Set(d, 4.0);
+        V zr[kVectors], zi[kVectors];
+        Load(zr, zi);
+        std::int64_t t = t_;
+        const std::int64_t limit = nextLimit_;
+        bool event = false;
+        while (t < checkAt) {
+            // The lanes' tests go to memory at once: registers are scarce enough.
+            hn::Mask<D> any = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
+            hn::Store(hn::VecFromMask(d, any), d, escaped_);
+            for (int j = 1; j < kVectors; ++j) {
+                const std::size_t o = j * lanes_;
+                const auto escaped =
+                    Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
+                hn::Store(hn::VecFromMask(d, escaped), d, escaped_ + o);
+                any = hn::Or(any, escaped);
+            }
+            ++t;
+            if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
+                event = true;
+                break;
+            }
+        }
+        Store(zr, zi);
+        t_ = t;
+        return event;
+    }
+
+    // Tests the lanes' z (the untested result of the previous step) against radius 2, then
+    // takes one step z <- z^p + c exactly as PowerStep does. Testing first lets the square
+    // share re² and im² with the test; an escape is thus seen one step late, and that step
+    // is the first of the five that follow an escape anyway.
+    HWY_INLINE hn::Mask<D> Step(V& zr, V& zi, V cr, V ci, V four) const {
         if constexpr (kRule == PowerRule::Square) {
-            const V nr = hn::Add(hn::Sub(r2, i2), cr);
+            const V r2 = hn::Mul(zr, zr), i2 = hn::Mul(zi, zi);
+            const auto escaped = hn::Gt(hn::Add(r2, i2), four);
             zi = hn::Add(hn::Mul(hn::Add(zr, zr), zi), ci);  // re + re is 2 * re exactly
-            zr = nr;
-            r2 = hn::Mul(zr, zr);
-            i2 = hn::Mul(zi, zi);
-            return hn::Gt(hn::Add(r2, i2), four);
+            zr = hn::Add(hn::Sub(r2, i2), cr);
+            return escaped;
         } else {
+            const auto escaped = hn::Gt(hn::Add(hn::Mul(zr, zr), hn::Mul(zi, zi)), four);
             const V wr = zr, wi = zi;
             const int multiplications = kMul > 0 ? kMul : k_.multiplications;
             for (int m = 0; m < multiplications; ++m) {
@@ -104,17 +118,15 @@ class OrbitLanes {
             }
             zr = hn::Add(zr, cr);
             zi = hn::Add(zi, ci);
-            return hn::Gt(hn::Add(hn::Mul(zr, zr), hn::Mul(zi, zi)), four);
+            return escaped;
         }
     }
 
-    void Load(V* zr, V* zi, V* r2, V* i2) const {
+    void Load(V* zr, V* zi) const {
         const D d;
         for (int j = 0; j < kVectors; ++j) {
             zr[j] = hn::Load(d, zr_ + j * lanes_);
             zi[j] = hn::Load(d, zi_ + j * lanes_);
-            r2[j] = hn::Mul(zr[j], zr[j]);
-            i2[j] = hn::Mul(zi[j], zi[j]);
         }
     }
 
@@ -126,40 +138,38 @@ class OrbitLanes {
         }
     }
 
-    // Ends the orbits that left the radius or reached the limit at step t_, refills lanes.
-    HWY_NOINLINE void HandleEvents(const std::uint8_t (*bits)[8]) {
-        for (std::size_t j = 0; j < kVectors; ++j) {
-            for (std::size_t l = 0; l < lanes_; ++l) {
-                const std::size_t s = j * lanes_ + l;
-                if (pixel_[s] < 0) {
-                    continue;
-                }
-                const std::int64_t steps = t_ - start_[s];
-                if ((bits[j][l / 8] >> (l % 8)) & 1) {
-                    FinishEscaped(s, static_cast<int>(steps));
-                } else if (steps == k_.iterations) {
-                    Finish(s, k_.iterations, zr_[s], zi_[s]);
-                } else {
-                    continue;
-                }
-                Refill(s);
+    // Ends the orbits that left the radius or reached the limit by step t_, refills lanes.
+    HWY_NOINLINE void HandleEvents() {
+        for (std::size_t s = 0; s < slots_; ++s) {
+            if (pixel_[s] < 0) {
+                continue;
             }
+            const std::int64_t steps = t_ - start_[s];
+            if (std::signbit(escaped_[s])) {  // a set mask lane is all ones
+                FinishEscaped(s, static_cast<int>(steps));
+            } else if (steps == k_.iterations) {  // the limit, whatever its test says
+                Finish(s, k_.iterations, zr_[s], zi_[s]);
+            } else {
+                continue;
+            }
+            Refill(s);
         }
         nextLimit_ = NextLimit();
     }
 
-    // steps counts the step that left the radius.
+    // The orbit left the radius at step steps - 1; z is already one step further.
     void FinishEscaped(std::size_t s, int steps) {
+        const int left = steps - 1;
         if (b_.finalRe == nullptr && b_.shortcuts) {
             // Without a final value the count is known: five more steps, or the limit.
             const std::int64_t count =
-                std::min<std::int64_t>(std::int64_t{steps} + 4, k_.iterations);
+                std::min<std::int64_t>(std::int64_t{left} + 4, k_.iterations);
             Finish(s, static_cast<int>(count), 0, 0);
-            return;
+        } else {
+            double re = zr_[s], im = zi_[s];
+            const int count = FinishEscapedOrbit<kRule>(re, im, cr_[s], ci_[s], steps, 2, k_);
+            Finish(s, count, re, im);
         }
-        double re = zr_[s], im = zi_[s];
-        const int count = FinishEscapedOrbit<kRule>(re, im, cr_[s], ci_[s], steps, k_);
-        Finish(s, count, re, im);
     }
 
     // An orbit that comes back exactly to an earlier value repeats forever without leaving
@@ -215,7 +225,17 @@ class OrbitLanes {
         --active_;
     }
 
+    // Gives the lane the next pixel, its first step taken: a lane's z is always the untested
+    // result of a step.
     void Refill(std::size_t s) {
+        while (next_ < b_.count && k_.iterations == 1) {
+            // One step is the whole orbit: it ends at the limit, whatever the step gives.
+            double re = b_.startRe[next_], im = b_.startIm[next_];
+            PowerStep<kRule>(re, im, k_);
+            pixel_[s] = next_++;
+            ++active_;
+            Finish(s, 1, re + b_.cRe[pixel_[s]], im + b_.cIm[pixel_[s]]);
+        }
         if (next_ >= b_.count) {
             // An idle lane stays at 0 and never saves it.
             pixel_[s] = -1;
@@ -227,11 +247,13 @@ class OrbitLanes {
         }
         const int p = next_++;
         pixel_[s] = p;
-        start_[s] = t_;
-        zr_[s] = b_.startRe[p];
-        zi_[s] = b_.startIm[p];
+        start_[s] = t_ - 1;
+        double re = b_.startRe[p], im = b_.startIm[p];
+        PowerStep<kRule>(re, im, k_);
         cr_[s] = b_.cRe[p];
         ci_[s] = b_.cIm[p];
+        zr_[s] = re + cr_[s];
+        zi_[s] = im + ci_[s];
         // Nothing to compare with until the next look saves a value of this orbit (a NaN
         // orbit matching it never leaves the radius either).
         savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
@@ -268,6 +290,7 @@ class OrbitLanes {
     HWY_ALIGN double savedI_[kSlots];
     HWY_ALIGN double saveAt_[kSlots];
     HWY_ALIGN double saveGap_[kSlots];
+    HWY_ALIGN double escaped_[kSlots];
 };
 
 bool IterateOrbitsTarget(const OrbitBatch& b, const KernelSetup& k,

@@ -1,0 +1,340 @@
+// Pictures through StartRender on the pool, timed from the start to the last completion
+// notice, with the scalar and the vector kernels. Every picture is checked against the
+// scalar kernel's. Arguments of each case: kernel path (0 scalar, 1 vector, 2 vector with
+// shortcuts) and worker count.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "engine/julia.h"
+#include "engine/mandelbrot.h"
+#include "engine/render_pool.h"
+#include "engine/simd_kernel.h"
+#include "winsys/message_core.h"
+#include "winsys/private_messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bench thread plays the user-interface thread: it sleeps until a message arrives, so
+// it takes no processor time from the workers.
+class NoticeWindow : public winsys::MessageTarget {
+  public:
+    NoticeWindow() {
+        winsys::SetUiThread();
+        handle_ = winsys::RegisterWindow(this);
+        winsys::SetWakeHook([this] { wake_.release(); });
+    }
+
+    winsys::HWND handle() const { return handle_; }
+
+    // Waits until `count` completion notices have arrived since the last call.
+    void WaitForCompletions(int count) {
+        while (completions_ < count) {
+            wake_.acquire();
+            winsys::PumpMessages();
+        }
+        completions_ -= count;
+    }
+
+    winsys::LRESULT HandleMessage(winsys::HWND, winsys::UINT message, winsys::WPARAM,
+                                  winsys::LPARAM) override {
+        if (message == winsys::WM_COMPUTE_DONE) {
+            ++completions_;
+        }
+        return 0;
+    }
+
+  private:
+    winsys::HWND handle_;
+    std::binary_semaphore wake_{0};
+    int completions_ = 0;
+};
+
+NoticeWindow& Window() {
+    static NoticeWindow window;
+    return window;
+}
+
+RenderThreadPool& PoolOf(unsigned workers) {
+    static std::map<unsigned, std::unique_ptr<RenderThreadPool>> pools;
+    auto& pool = pools[workers];
+    if (!pool) {
+        pool = std::make_unique<RenderThreadPool>(workers);
+    }
+    return *pool;
+}
+
+unsigned AllWorkers() {
+    return RenderThreadPool::AvailableProcessors();
+}
+
+struct Scene {
+    bool julia = false;
+    int width = 640, height = 512;
+    double centerX = -0.75, centerY = 0, zoom = 1;
+    int iterations = 64;
+    double exponent = 2;
+    bool smooth = false;
+};
+
+std::unique_ptr<CFractal> Make(const Scene& s, winsys::HWND window) {
+    std::unique_ptr<CFractal> f;
+    if (s.julia) {
+        f = std::make_unique<CJulia>(s.width, s.height, window);
+    } else {
+        f = std::make_unique<CMandelbrot>(s.width, s.height, window);
+    }
+    f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
+    f->smoothColoring = s.smooth;
+    return f;
+}
+
+std::vector<std::uint8_t> PictureOf(const CFractal& f) {
+    return {f.pixels, f.pixels + static_cast<std::size_t>(f.width) * f.height * 3};
+}
+
+double RenderOnPool(CFractal& f, unsigned workers) {
+    RenderThreadPool& pool = PoolOf(workers);
+    renderPool = &pool;
+    const auto start = Clock::now();
+    f.StartRender();
+    Window().WaitForCompletions(static_cast<int>(pool.workerCount));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    winsys::WaitServingSends([&] { return pool.AllIdle(); });
+    renderPool = nullptr;
+    return seconds;
+}
+
+// z updates the rules make for the scene (the five steps after escape included), whatever
+// shortcut a kernel takes; counted once per scene with all workers.
+double PixelIterations(const Scene& s) {
+    const KernelSetup k(s.iterations, s.exponent, false);
+    auto f = Make(s, nullptr);
+    std::vector<double> work(s.width, 0);
+    std::vector<std::thread> threads;
+    const unsigned n = AllWorkers();
+    for (unsigned t = 0; t < n; ++t) {
+        threads.emplace_back([&, t] {
+            for (int x = static_cast<int>(t); x < s.width; x += static_cast<int>(n)) {
+                const double re0 =
+                    f->xMin + (static_cast<double>(x) / s.width) * (f->xMax - f->xMin);
+                for (int y = 0; y < s.height; ++y) {
+                    const double im0 =
+                        f->yMin + (static_cast<double>(y) / s.height) * (f->yMax - f->yMin);
+                    double re = re0, im = im0;
+                    const double cr = s.julia ? static_cast<CJulia&>(*f).seedX : re0;
+                    const double ci = s.julia ? static_cast<CJulia&>(*f).seedY : im0;
+                    int count = 0;
+                    switch (k.rule) {
+                        case PowerRule::Square:
+                            count = IterateOrbit<PowerRule::Square>(re, im, cr, ci, k, nullptr);
+                            break;
+                        case PowerRule::Multiply:
+                            count = IterateOrbit<PowerRule::Multiply>(re, im, cr, ci, k, nullptr);
+                            break;
+                        case PowerRule::Polar:
+                            count = IterateOrbit<PowerRule::Polar>(re, im, cr, ci, k, nullptr);
+                            break;
+                    }
+                    work[x] += count == s.iterations ? count : count + 1;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    double total = 0;
+    for (double w : work) {
+        total += w;
+    }
+    return total;
+}
+
+struct Reference {
+    double pixelIterations;
+    std::vector<std::uint8_t> picture;
+};
+
+// The scalar kernel's picture and the work of a scene, made once per scene.
+const Reference& ReferenceOf(const char* name, const Scene& s) {
+    static std::map<std::string, Reference> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        Reference r;
+        r.pixelIterations = PixelIterations(s);
+        SetKernelPath(KernelPath::Scalar);
+        auto f = Make(s, Window().handle());
+        RenderOnPool(*f, AllWorkers());
+        r.picture = PictureOf(*f);
+        it = cache.emplace(name, std::move(r)).first;
+    }
+    return it->second;
+}
+
+KernelPath PathArg(const benchmark::State& state) {
+    return static_cast<KernelPath>(state.range(0));
+}
+
+void ReportRates(benchmark::State& state, double pixelIterations, double seconds,
+                 unsigned workers) {
+    const double pictures = static_cast<double>(state.iterations());
+    state.counters["G_pix_iter_per_s"] = pixelIterations * pictures / seconds / 1e9;
+    state.counters["G_per_worker"] = pixelIterations * pictures / seconds / 1e9 / workers;
+    state.counters["pictures_per_s"] = pictures / seconds;
+    state.counters["ms_per_picture"] = seconds / pictures * 1e3;
+}
+
+void RunScene(benchmark::State& state, const char* name, const Scene& s) {
+    const KernelPath path = PathArg(state);
+    const unsigned workers = state.range(1) == 0 ? AllWorkers() : state.range(1);
+    const Reference& reference = ReferenceOf(name, s);
+    SetKernelPath(path);
+    auto f = Make(s, Window().handle());
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = RenderOnPool(*f, workers);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    SetKernelPath(KernelPath::VectorWithShortcuts);
+    if (PictureOf(*f) != reference.picture) {
+        state.SkipWithError("the picture differs from the scalar kernel's");
+    }
+    ReportRates(state, reference.pixelIterations, total, workers);
+    state.counters["workers"] = workers;
+}
+
+const Scene kDefault64{};
+const Scene kDefault5000{false, 640, 512, -0.75, 0, 1, 5000};
+const Scene kBoundary{false, 1280, 1024, -0.743643887037151, 0.131825904205330, 3e6, 5000};
+const Scene kJulia2000{true, 640, 512, 0, 0, 1, 2000};
+const Scene kCube5000{false, 640, 512, -0.75, 0, 1, 5000, 3};
+const Scene kFractional5000{false, 640, 512, -0.75, 0, 1, 5000, 2.5};
+const Scene kBoundarySmooth{false, 1280, 1024, -0.743643887037151, 0.131825904205330, 3e6,
+                            5000,  2,    true};
+
+#define SCENE_BENCH(fn, scene)         \
+    void fn(benchmark::State& state) { \
+        RunScene(state, #fn, scene);   \
+    }                                  \
+    BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+// Kernel paths at all workers, the vector path also at one worker where scaling matters.
+SCENE_BENCH(A_Default64, kDefault64)->Args({0, 0})->Args({2, 0})->MinTime(0.5);
+SCENE_BENCH(B_Default5000, kDefault5000)->Args({0, 0})->Args({1, 0})->Args({2, 0});
+SCENE_BENCH(C_Boundary, kBoundary)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1});
+SCENE_BENCH(D_Julia2000, kJulia2000)->Args({0, 0})->Args({2, 0});
+SCENE_BENCH(E_Cube5000, kCube5000)->Args({0, 0})->Args({1, 0})->Args({2, 0});
+SCENE_BENCH(F_Fractional5000, kFractional5000)->Args({0, 0})->Args({0, 1})->Iterations(3);
+SCENE_BENCH(G_BoundarySmooth, kBoundarySmooth)->Args({0, 0})->Args({1, 0})->Args({2, 0});
+
+void H_StrongBlur(benchmark::State& state) {
+    CMandelbrot f(1280, 1024, nullptr);
+    f.Render(0, 1);
+    const auto picture = PictureOf(f);
+    f.blurMode = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(picture.begin(), picture.end(), f.pixels);
+        state.ResumeTiming();
+        f.Blur();
+    }
+    state.counters["M_pixels_per_s"] =
+        benchmark::Counter(1280.0 * 1024 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(H_StrongBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame that notes when and on which worker it was computed.
+class TimedFrame : public CMandelbrot {
+  public:
+    using CMandelbrot::CMandelbrot;
+    void Render(int firstColumn, int columnStep) override {
+        begin = Clock::now();
+        CMandelbrot::Render(firstColumn, columnStep);
+        end = Clock::now();
+        worker = std::this_thread::get_id();
+    }
+    Clock::time_point begin, end;
+    std::thread::id worker;
+};
+
+// 40 single-part frames: besides the rates, the longest time a worker stood idle while
+// frames were still waiting for one.
+void I_FrameBatch(benchmark::State& state) {
+    const unsigned workers = AllWorkers();
+    RenderThreadPool& pool = PoolOf(workers);
+    const Reference& reference = ReferenceOf("A_Default64", kDefault64);
+    SetKernelPath(PathArg(state));
+    double total = 0, longestIdle = 0, busy = 0;
+    bool same = true;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TimedFrame>> frames;
+        for (int i = 0; i < 40; ++i) {
+            frames.push_back(std::make_unique<TimedFrame>(640, 512, Window().handle()));
+        }
+        const auto start = Clock::now();
+        pool.ClearJobs();
+        for (auto& f : frames) {
+            pool.AddJob(f.get(), 1);
+        }
+        pool.StartJobs();
+        Window().WaitForCompletions(40);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        winsys::WaitServingSends([&] { return pool.AllIdle(); });
+        state.SetIterationTime(seconds);
+        total += seconds;
+        Clock::time_point lastBegin = frames.front()->begin;
+        for (auto& f : frames) {
+            lastBegin = std::max(lastBegin, f->begin);
+            busy += std::chrono::duration<double>(f->end - f->begin).count();
+            same = same && PictureOf(*f) == reference.picture;
+        }
+        // Per worker, the gaps between one frame's end and its next frame's start.
+        std::map<std::thread::id, std::vector<TimedFrame*>> byWorker;
+        for (auto& f : frames) {
+            byWorker[f->worker].push_back(f.get());
+        }
+        for (auto& [id, list] : byWorker) {
+            std::sort(list.begin(), list.end(),
+                      [](auto* a, auto* b) { return a->begin < b->begin; });
+            for (std::size_t k = 1; k < list.size(); ++k) {
+                longestIdle = std::max(
+                    longestIdle,
+                    std::chrono::duration<double>(list[k]->begin - list[k - 1]->end).count());
+            }
+            // A worker that ended before the last frame began without taking another one.
+            if (list.back()->end < lastBegin) {
+                longestIdle = 1e9;
+            }
+        }
+    }
+    SetKernelPath(KernelPath::VectorWithShortcuts);
+    if (!same) {
+        state.SkipWithError("a frame differs from the scalar kernel's picture");
+    }
+    ReportRates(state, reference.pixelIterations * 40, total, workers);
+    state.counters["frames_per_s"] = 40 * state.iterations() / total;
+    state.counters["longest_idle_us_while_frames_wait"] = longestIdle * 1e6;
+    state.counters["busy_share"] = busy / (total * workers);
+}
+BENCHMARK(I_FrameBatch)->Args({0, 0})->Args({2, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
