@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "dialogs/dialog_text.h"
+#include "app/status_text.h"
 #include "dialogs/fractal_settings_dialog.h"
 #include "engine/julia.h"
 #include "engine/render_pool.h"
@@ -120,9 +120,9 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainWindow::OnProgressStep() {
-    float percent = progressCount * 10;
+    std::string text = ProgressText(progressCount);
     progressCount = progressCount + 1;
-    SetStatusText(FormatReal(percent, 6) + " %");
+    SetStatusText(text);
 }
 
 void CMainWindow::OnComputeDone(int& partsDone, int parts, bool defaultPicture) {
@@ -145,8 +145,7 @@ void CMainWindow::OnComputeDone(int& partsDone, int parts, bool defaultPicture) 
 }
 
 void CMainWindow::ShowElapsed() {
-    float seconds = static_cast<float>(stopWatch.Elapsed() / 1000.0);
-    SetStatusText("Done in " + FormatReal(seconds, 6) + " seconds");
+    SetStatusText(ElapsedText(stopWatch.Elapsed()));
 }
 
 void CMainWindow::OnCommand(unsigned command) {

@@ -46,6 +46,7 @@ LRESULT CControlFractal::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
         switch (message) {
             case WM_PAINT:
+                ++view->paints;
                 view->HandlePaint(wParam);
                 break;
             case WM_LBUTTONDOWN:

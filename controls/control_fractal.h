@@ -44,6 +44,7 @@ class CControlFractal : public CCustomControl {
     // the view has started.
     int runParts = 1;
     int runsStarted = 0;
+    int paints = 0;  // how often the window was painted
 
   private:
     static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,

@@ -1,0 +1,10 @@
+// The texts of the status line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// progressCount * 10 (single precision) then " %".
+std::string ProgressText(float progressCount);
+// "Done in ", the milliseconds as seconds (single precision, 6 digits), " seconds".
+std::string ElapsedText(std::uint32_t milliseconds);
