@@ -131,6 +131,11 @@ TEST_F(TemplateDialogs, EveryTemplateOpens) {
                     EXPECT_EQ(d.IsItemEnabled(c.id), !(c.styles & kDisabled)) << c.id;
                 }
             }
+            // QUILVANE_GRAB_DIR=folder keeps a picture of each for a look at the layout.
+            if (QByteArray dir = qgetenv("QUILVANE_GRAB_DIR"); !dir.isEmpty()) {
+                std::string path = dir.toStdString() + "/dialog_" + std::to_string(t.id) + ".png";
+                EXPECT_TRUE(drive::GrabToPng(d.handle(), path)) << path;
+            }
             d.EndDialog(winsys::IDOK);
         });
         EXPECT_EQ(dialog.DoModal(nullptr), winsys::IDOK) << t.id;

@@ -165,6 +165,11 @@ void Dialog::Build(QWidget* owner) {
     }
     dialog_->setWindowFlags(flags);
     dialog_->setWindowTitle(QString::fromUtf8(template_->caption));
+    // The dialog units assume an 8-point sans serif of Arial's widths.
+    QFont font = dialog_->font();
+    font.setFamilies({"Liberation Sans", "Arimo", "Nimbus Sans", "Arial", font.family()});
+    font.setPointSize(8);
+    dialog_->setFont(font);
     dialog_->setFixedSize(DialogUnitsToPixelsX(template_->width),
                           DialogUnitsToPixelsY(template_->height));
 
