@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/status_text.h"
+#include "controls/julia_dialog.h"
 #include "dialogs/fractal_settings_dialog.h"
 #include "engine/julia.h"
 #include "engine/render_pool.h"
@@ -174,6 +175,9 @@ void CMainWindow::OnCommand(unsigned command) {
                 SwitchToMandelbrot();
             }
             break;
+        case kJulia:
+            OpenJuliaSet();
+            break;
         case kFractalSettings:
             OpenFractalSettings();
             break;
@@ -273,6 +277,15 @@ void CMainWindow::SwitchToMandelbrot() {
 void CMainWindow::SwitchedToJulia() {
     ShowMenuFor(true);
     InstallStoredPalette();
+}
+
+void CMainWindow::OpenJuliaSet() {
+    // Until the small default picture is complete the picker shows its own render only.
+    const CFractal* small = smallDefaultMandelbrot->done ? smallDefaultMandelbrot.get() : nullptr;
+    JuliaSetDialog dialog(*fractalView, small);
+    if (dialog.DoModal(handle()) == IDOK) {
+        SwitchedToJulia();
+    }
 }
 
 void CMainWindow::OpenFractalSettings() {

@@ -88,6 +88,7 @@ class CMainWindow : public winsys::FrameWindow {
     void SwitchToMandelbrot();
     void InstallStoredPalette();
     void ShowMenuFor(bool julia);
+    void OpenJuliaSet();
     void OpenFractalSettings();
     void SaveImage();
 

@@ -1,0 +1,120 @@
+#include "controls/control_mand.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "winsys/private_messages.h"
+#include "winsys/qt/window_class.h"
+
+using namespace winsys;
+
+namespace {
+// Truncation to int, kept in range for points far outside the picture.
+int ToPixel(double v) {
+    if (!(v > -1e9 && v < 1e9)) {
+        return v > 0 ? 1000000000 : -1000000000;
+    }
+    return static_cast<int>(v);
+}
+}  // namespace
+
+CControlMand::CControlMand(HWND dialog, HWND previewWindow, CJulia* julia_,
+                           const CFractal* backgroundPicture)
+    : CCustomControl(dialog), julia(julia_), previewWindow_(previewWindow) {
+    className = "ControlMand";
+    width = 320;
+    height = 256;
+    RegisterControlClass(WindowProc);
+    CreateControlWindow();
+    background = std::make_unique<CMandelbrot>(nullptr);
+    background->SetSize(width, height);
+    pixels = CreateBackBuffer();
+    background->pixels = pixels;
+    background->iterations = 64;
+    // The finished picture goes in before the workers start on the same bytes.
+    if (backgroundPicture != nullptr && backgroundPicture->width == width &&
+        backgroundPicture->height == height) {
+        std::memcpy(pixels, backgroundPicture->pixels, PixelBuffer::ByteCount(width, height));
+    }
+    background->StartRender();
+}
+
+CControlMand::~CControlMand() {
+    if (!background->done) {
+        background->cancel = true;
+        WaitServingSends([this] { return background->done.load(); });
+    }
+}
+
+void CControlMand::CreateControlWindow() {
+    CreateChild("control Mand", WS_EX_CLIENTEDGE, 5, 5, width + 4, height + 4);
+}
+
+int CControlMand::PixelX(double x) const {
+    return ToPixel((x + 2.25) / 3 * width);
+}
+
+int CControlMand::PixelY(double y) const {
+    return ToPixel(height - (y + 1.25) / 2.5 * height);
+}
+
+void CControlMand::PaintOverlay(Painter& painter) {
+    Pen previous = painter.SelectPen({1, RGB(255, 0, 0)});
+    const int x = markerX, y = markerY;
+    painter.MoveTo(x - 6, y);
+    painter.LineTo(x - 2, y);
+    painter.MoveTo(x + 6, y);
+    painter.LineTo(x + 2, y);
+    painter.MoveTo(x, y - 6);
+    painter.LineTo(x, y - 2);
+    painter.MoveTo(x, y + 6);
+    painter.LineTo(x, y + 2);
+    painter.SelectPen(previous);
+}
+
+void CControlMand::RenderPreview() {
+    julia->seedX = seedX;
+    julia->seedY = seedY;
+    julia->Render(0, 1);
+}
+
+void CControlMand::SetSeed(double x, double y) {
+    seedX = x;
+    seedY = y;
+    markerX = PixelX(x);
+    markerY = PixelY(y);
+    RenderPreview();
+    Invalidate();
+    Update();
+}
+
+void CControlMand::PickAt(int px, int py) {
+    markerX = px;
+    markerY = py;
+    seedX = PlaneX(px);
+    seedY = PlaneY(py);
+    RenderPreview();
+    Invalidate();
+    Update();
+    auto scaled = [](double v) {
+        double s = v * 100000;
+        return static_cast<std::int32_t>(s > -2147483648.0 && s < 2147483648.0 ? s : 0);
+    };
+    PostMessage(parentWindow, WM_SEED_PICKED, static_cast<WPARAM>(scaled(seedX)),
+                static_cast<LPARAM>(scaled(seedY)));
+}
+
+LRESULT CControlMand::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* picker = static_cast<CControlMand*>(FromWindow(window));
+    if (picker != nullptr) {
+        int x = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+        int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+        if (message == WM_PAINT) {
+            picker->HandlePaint(wParam);
+        } else if (message == WM_LBUTTONDOWN ||
+                   (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON) != 0)) {
+            picker->PickAt(x, y);
+        }
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,45 @@
+// The seed picker: the Mandelbrot set at its default view with a red cross-hair on the seed.
+// A click or a drag with the left button picks the point under the pointer, renders the Julia
+// preview for it and posts WM_SEED_PICKED to the dialog.
+#pragma once
+
+#include <memory>
+
+#include "engine/julia.h"
+#include "engine/mandelbrot.h"
+#include "winsys/qt/custom_control.h"
+
+class CControlMand : public CCustomControl {
+  public:
+    // background: a finished picture of the same view and size shown until the control's own
+    // render (on the workers) is complete; may be null.
+    CControlMand(winsys::HWND dialog, winsys::HWND previewWindow, CJulia* julia,
+                 const CFractal* background);
+    // Waits for the background render, which writes into the back buffer.
+    ~CControlMand() override;
+
+    void CreateControlWindow() override;
+    void PaintOverlay(winsys::Painter& painter) override;
+
+    // Moves the cross-hair to the seed and renders the preview; no notification.
+    void SetSeed(double x, double y);
+    void PickAt(int px, int py);
+
+    // Pixel and plane of the default Mandelbrot view, y growing upwards.
+    double PlaneX(int px) const { return px * 3.0 / width - 2.25; }
+    double PlaneY(int py) const { return 1.25 - py * 2.5 / height; }
+    int PixelX(double x) const;
+    int PixelY(double y) const;
+
+    std::unique_ptr<CMandelbrot> background;
+    CJulia* julia;
+    int markerX = 0, markerY = 0;
+    double seedX = -0.4, seedY = 0.6;
+    std::uint8_t* pixels = nullptr;
+
+  private:
+    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
+                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
+    void RenderPreview();
+    winsys::HWND previewWindow_;
+};

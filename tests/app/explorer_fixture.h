@@ -1,0 +1,75 @@
+// The explorer's main window on a pool of four workers, opened and showing its first picture.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "engine/render_pool.h"
+#include "ui_test.h"
+#include "winsys/qt/test_driver.h"
+
+namespace explorer_test {
+
+using namespace winsys;
+namespace driver = winsys::test;
+
+inline std::vector<std::uint8_t> Bytes(const std::uint8_t* p, int w, int h) {
+    return {p, p + static_cast<std::size_t>(w) * h * 3};
+}
+
+inline std::vector<std::uint8_t> DefaultPicture() {
+    CMandelbrot reference(640, 512, nullptr);
+    reference.Render(0, 1);
+    return Bytes(reference.pixels, 640, 512);
+}
+
+inline long long FileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+class Explorer : public UiTest {
+  protected:
+    void SetUp() override {
+        renderPool = &pool;
+        window = std::make_unique<CMainWindow>();
+        ASSERT_TRUE(window->ok());
+        initialStatus = window->StatusText();
+        window->Show();
+        ASSERT_TRUE(driver::ProcessUntil([&] { return !window->firstPicturePending; }));
+        ASSERT_TRUE(driver::ProcessUntil([&] { return smallDone(); }));
+        driver::ProcessEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        renderPool = nullptr;
+        UiTest::TearDown();
+    }
+    bool smallDone() { return window->smallDefaultMandelbrot->done.load(); }
+    CControlFractal& view() { return *window->fractalView; }
+    CFractal& r() { return *view().renderer; }
+    Menu& menu() { return window->CurrentMenu(); }
+    // Until the view's run is over and its last completion notice is handled.
+    void WaitForView() {
+        ASSERT_TRUE(driver::ProcessUntil([&] { return !view().Computing() && pool.AllIdle(); }));
+        driver::ProcessEvents();
+    }
+    void Choose(unsigned command) {
+        ASSERT_TRUE(driver::ChooseMenuCommand(*window, command)) << command;
+        driver::ProcessEvents();
+        WaitForView();
+    }
+    std::string TempPath(const char* name) {
+        std::string dir = ::testing::TempDir();
+        return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
+    }
+
+    RenderThreadPool pool{4};
+    std::unique_ptr<CMainWindow> window;
+    std::string initialStatus;
+};
+
+}  // namespace explorer_test
