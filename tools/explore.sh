@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILVANE_BUILD_UI=ON >/dev/null
 if cmake --build build --target help | grep -q '^quilvane:'; then
   cmake --build build --target quilvane
   exec build/app/quilvane "$@"
