@@ -140,19 +140,26 @@ class OrbitLanes {
 
     // Ends the orbits that left the radius or reached the limit by step t_, refills lanes.
     HWY_NOINLINE void HandleEvents() {
-        for (std::size_t s = 0; s < slots_; ++s) {
-            if (pixel_[s] < 0) {
-                continue;
+        const D d;
+        const bool atLimit = t_ == nextLimit_;
+        for (std::size_t o = 0; o < slots_; o += lanes_) {
+            if (!atLimit && hn::AllTrue(d, hn::Not(hn::MaskFromVec(hn::Load(d, escaped_ + o))))) {
+                continue;  // most vectors have no event
             }
-            const std::int64_t steps = t_ - start_[s];
-            if (std::signbit(escaped_[s])) {  // a set mask lane is all ones
-                FinishEscaped(s, static_cast<int>(steps));
-            } else if (steps == k_.iterations) {  // the limit, whatever its test says
-                Finish(s, k_.iterations, zr_[s], zi_[s]);
-            } else {
-                continue;
+            for (std::size_t s = o; s < o + lanes_; ++s) {
+                if (pixel_[s] < 0) {
+                    continue;
+                }
+                const std::int64_t steps = t_ - start_[s];
+                if (std::signbit(escaped_[s])) {  // a set mask lane is all ones
+                    FinishEscaped(s, static_cast<int>(steps));
+                } else if (steps == k_.iterations) {  // the limit, whatever its test says
+                    Finish(s, k_.iterations, zr_[s], zi_[s]);
+                } else {
+                    continue;
+                }
+                Refill(s);
             }
-            Refill(s);
         }
         nextLimit_ = NextLimit();
     }
