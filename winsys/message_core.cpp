@@ -19,17 +19,18 @@ struct Posted {
 };
 
 struct SendRequest {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
     LRESULT result = 0;
     bool completed = false;
+    // Each sender waits on its own, so a completion wakes only the thread it concerns.
+    std::condition_variable completion;
 };
 
 struct Core {
     std::mutex lock;
-    std::condition_variable sendCompleted;  // senders wait here
     std::condition_variable sendQueued;     // WaitServingSends waits here
     std::unordered_map<HWND, MessageTarget*> targets;
     std::uintptr_t lastHandle = 0;
@@ -61,12 +62,11 @@ MessageTarget* FindTarget(Core& c, HWND window) {
 }
 
 void CompleteSend(Core& c, SendRequest* request, LRESULT result) {
-    {
-        std::lock_guard guard(c.lock);
-        request->result = result;
-        request->completed = true;
-    }
-    c.sendCompleted.notify_all();
+    std::lock_guard guard(c.lock);
+    request->result = result;
+    request->completed = true;
+    // Under the lock: once completed is seen the sender may return and free the request.
+    request->completion.notify_one();
 }
 
 // Serves one queued send; false when none is queued.
@@ -145,6 +145,7 @@ void UnregisterWindow(HWND window) {
             if ((*it)->window == window) {
                 (*it)->result = 0;
                 (*it)->completed = true;
+                (*it)->completion.notify_one();
                 it = c.sent.erase(it);
             } else {
                 ++it;
@@ -152,7 +153,6 @@ void UnregisterWindow(HWND window) {
         }
         std::erase_if(c.posted, [window](const Posted& p) { return p.window == window; });
     }
-    c.sendCompleted.notify_all();
 }
 
 bool IsWindow(HWND window) {
@@ -180,7 +180,11 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Core& c = core();
-    SendRequest request{window, message, wParam, lParam};
+    SendRequest request;
+    request.window = window;
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = lParam;
     std::function<void()> wake;
     {
         std::unique_lock guard(c.lock);
@@ -200,7 +204,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         wake();
     }
     std::unique_lock guard(c.lock);
-    c.sendCompleted.wait(guard, [&] { return request.completed; });
+    request.completion.wait(guard, [&] { return request.completed; });
     return request.result;
 }
 
