@@ -318,9 +318,12 @@ void I_FrameBatch(benchmark::State& state) {
                     longestIdle,
                     std::chrono::duration<double>(list[k]->begin - list[k - 1]->end).count());
             }
-            // A worker that ended before the last frame began without taking another one.
+            // A worker that ended before the last frame began: idle while that frame waited
+            // (a few microseconds when another worker merely took it first).
             if (list.back()->end < lastBegin) {
-                longestIdle = 1e9;
+                longestIdle =
+                    std::max(longestIdle,
+                             std::chrono::duration<double>(lastBegin - list.back()->end).count());
             }
         }
     }
