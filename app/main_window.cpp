@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/status_text.h"
+#include "color/custom_palette_dialog.h"
 #include "controls/julia_dialog.h"
 #include "dialogs/fractal_settings_dialog.h"
 #include "engine/julia.h"
@@ -202,6 +203,9 @@ void CMainWindow::OnCommand(unsigned command) {
         case kSmooth:
             ChooseColoring(1);
             break;
+        case kEditCustomPalette:
+            OpenCustomPalette();
+            break;
         case kPalette1:
             ChoosePalette(0);
             break;
@@ -285,6 +289,14 @@ void CMainWindow::OpenJuliaSet() {
     JuliaSetDialog dialog(*fractalView, small);
     if (dialog.DoModal(handle()) == IDOK) {
         SwitchedToJulia();
+    }
+}
+
+void CMainWindow::OpenCustomPalette() {
+    CustomPaletteDialog dialog(*fractalView, palettes);
+    dialog.DoModal(handle());
+    if (dialog.paletteInstalled) {
+        CheckOnly(CurrentMenu(), {kPalette1, kPalette2, kPalette3, kCustomPalette}, kCustomPalette);
     }
 }
 

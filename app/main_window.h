@@ -89,6 +89,7 @@ class CMainWindow : public winsys::FrameWindow {
     void InstallStoredPalette();
     void ShowMenuFor(bool julia);
     void OpenJuliaSet();
+    void OpenCustomPalette();
     void OpenFractalSettings();
     void SaveImage();
 

@@ -96,8 +96,8 @@ std::uint32_t PackHsv(float hue, float saturation, float value) {
            (static_cast<std::uint32_t>(Percent(value)) & 255);
 }
 
-float HueFromDegrees(unsigned degrees) {
-    return static_cast<float>(std::min(degrees, 360u)) / 360.0f;
+float HueFromDegrees(int degrees) {
+    return static_cast<float>(std::min(degrees, 360)) / 360.0f;
 }
 float FractionFromPercent(unsigned percent) {
     return static_cast<float>(std::min(percent, 100u)) / 100.0f;

@@ -27,6 +27,7 @@ std::uint32_t PackHsv(float hue, float saturation, float value);
 // The display form: whole degrees (0 to 360) and whole percent (0 to 100), truncated.
 int HueDegrees(float hue);
 int Percent(float fraction);
-// Back from the display form, clamped to 360 degrees and 100 percent first.
-float HueFromDegrees(unsigned degrees);
+// Back from the display form, clamped to 360 degrees and 100 percent first. Degrees are signed:
+// a hue typed as 65535 arrives as -1 and stays below 0.
+float HueFromDegrees(int degrees);
 float FractionFromPercent(unsigned percent);

@@ -194,7 +194,7 @@ std::vector<DialogTemplate> BuildTemplates() {
                      {kStaticId, K::GroupBox, "Palette", 3, 78, 198, 221},
                      {kStaticId, K::GroupBox, "Preview", 208, 1, 224, 241},
                      Label("Color Count:", 10, 10, 47),
-                     Combo(1036, 59, 10, 42, 63),
+                     {1036, K::DropDownList, "", 59, 10, 42, 63},
                      Label("Interval Size:", 211, 182, 48),
                      Box(1027, 261, 182, 42, kNumber),
                      Label("Increment By:", 211, 198, 48),

@@ -1,0 +1,57 @@
+// The preview of the palette editor: a 320 x 256 picture of its own renderer, of the main
+// view's kind but at the kind's default view, drawn with the palette being edited. The left
+// button drags a rectangle to zoom into, the right button steps back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/fractal.h"
+#include "winsys/qt/custom_control.h"
+
+class CControlPreview : public CCustomControl {
+  public:
+    // parentWindow (the dialog) also receives the renderer's notices. Computes the first
+    // picture before it returns.
+    CControlPreview(winsys::HWND parentWindow, const std::uint8_t* colors, int byteCount,
+                    double intervalSize, double increment, bool mandelbrot);
+    // Stops a run of the workers first: it draws into this control's buffer.
+    ~CControlPreview() override;
+
+    void CreateControlWindow() override;
+    // The zoom rectangle while it is dragged.
+    void PaintOverlay(winsys::Painter& painter) override;
+
+    // Installs the palette and computes the picture at once; the caller repaints.
+    void SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
+                    double increment);
+    // The iteration limit times or divided by 1.5, kept only above 1; the workers compute.
+    void IncreaseIterations();
+    void DecreaseIterations();
+    int GetIterations() const { return renderer->iterations; }
+    void SetSmoothColoring(bool on);
+
+    // True while the workers compute a picture of the renderer.
+    bool Computing() const { return workerRun_ && !renderer->done; }
+
+    std::unique_ptr<CFractal> renderer;
+    std::uint8_t* pixels = nullptr;
+    int selectionStartX = 0, selectionStartY = 0;
+    int selectionEndX = 0, selectionEndY = 0;
+    bool selecting = false;
+
+  private:
+    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
+                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
+    void OnLeftButtonDown(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnLeftButtonUp();
+    void OnRightButtonDown();
+    void ChangeIterations(bool increase);
+    void StartWorkerRun();
+    // Until a run of the workers is over; cancelled first when its picture is to be replaced
+    // anyway, let finish when it goes into the view history.
+    void FinishRun(bool cancel);
+
+    bool workerRun_ = false;
+};
