@@ -53,6 +53,7 @@ TEST(ColorModel, PackedWords) {
     Hsv gold = RgbToHsv(255, 200, 0);
     EXPECT_EQ(PackHsv(gold.hue, 1, 1), (47u << 16) | (100u << 8) | 100u);
     EXPECT_EQ(HueFromDegrees(400), 1.0f);
+    EXPECT_LT(HueFromDegrees(-1), 0.0f);  // a hue box's low 16 bits read as signed
     EXPECT_EQ(FractionFromPercent(250), 1.0f);
     EXPECT_EQ(FractionFromPercent(52), 0.52f);
 }
