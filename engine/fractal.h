@@ -85,6 +85,10 @@ class CFractal {
     int iterations = 0;
 
   protected:
+    // Render for both kinds: a Mandelbrot share (c is the pixel's point, cancel seen before
+    // every step, the completion notice posted) or a Julia share of the seed (notice sent).
+    void RenderShare(int firstColumn, int columnStep, bool mandelbrot, double seedX, double seedY);
+
     // The share of a run common to both kinds: every column of the share computed by
     // computeColumn(x), the progress notices,
     // the blur by the last part, the completion notice (sent or posted) and the end of the run.

@@ -1,7 +1,5 @@
 #include "engine/julia.h"
 
-#include "engine/column_kernel.h"
-
 CJulia::CJulia(winsys::HWND notifyWindow_, const CJulia* source) : CFractal(notifyWindow_) {
     Init(source);
 }
@@ -43,12 +41,5 @@ void CJulia::ResetView() {
 }
 
 void CJulia::Render(int firstColumn, int columnStep) {
-    const KernelSetup kernel(iterations, exponent, smoothColoring != 0);
-    ColorMapper mapper(currentTable, iterations);
-    if (!kernel.smooth) {
-        mapper.PrepareCountTable();
-    }
-    const ColumnJob job{kernel, mapper, false, seedX, seedY};
-    WithColumnFunction(*this, job,
-                       [&](auto&& column) { RunColumns(firstColumn, columnStep, true, column); });
+    RenderShare(firstColumn, columnStep, false, seedX, seedY);
 }

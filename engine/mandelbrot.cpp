@@ -1,7 +1,5 @@
 #include "engine/mandelbrot.h"
 
-#include "engine/column_kernel.h"
-
 CMandelbrot::CMandelbrot(winsys::HWND notifyWindow_, const CMandelbrot* source)
     : CFractal(notifyWindow_) {
     Init(source);
@@ -41,12 +39,5 @@ void CMandelbrot::ResetView() {
 }
 
 void CMandelbrot::Render(int firstColumn, int columnStep) {
-    const KernelSetup kernel(iterations, exponent, smoothColoring != 0);
-    ColorMapper mapper(currentTable, iterations);
-    if (!kernel.smooth) {
-        mapper.PrepareCountTable();
-    }
-    const ColumnJob job{kernel, mapper, true, 0, 0};
-    WithColumnFunction(*this, job,
-                       [&](auto&& column) { RunColumns(firstColumn, columnStep, false, column); });
+    RenderShare(firstColumn, columnStep, true, 0, 0);
 }
