@@ -30,7 +30,9 @@ double ColorMapper::BandStart(std::int64_t n) const {
         return n == 0 ? 0.0 : static_cast<double>(iterations_);
     }
     double nd = static_cast<double>(n);
-    double pairs = static_cast<double>(n * (n - 1) / 2);
+    // n(n - 1)/2 exactly while it fits 64 bits; past that only the far search needs it.
+    double pairs = n < (std::int64_t{1} << 31) ? static_cast<double>(n * (n - 1) / 2)
+                                               : nd * static_cast<double>(n - 1) / 2;
     return nd * table_.intervalSize + table_.increment * pairs;
 }
 
