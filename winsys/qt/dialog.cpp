@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -124,7 +125,7 @@ INT_PTR Dialog::DoModal(HWND owner) {
         return IDCANCEL;
     }
     Window* ownerWindow = FindWindow(owner);
-    QWidget* ownerWidget = ownerWindow != nullptr ? ownerWindow->widget() : nullptr;
+    QPointer<QWidget> ownerWidget = ownerWindow != nullptr ? ownerWindow->widget() : nullptr;
     Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr);
     Attach(dialog_, owner);
     ended_ = false;
@@ -141,6 +142,10 @@ INT_PTR Dialog::DoModal(HWND owner) {
         dialog_->exec();
     }
     Teardown();
+    // The keyboard goes back to the owner, also where no window manager hands it back.
+    if (ownerWidget != nullptr) {
+        ownerWidget->window()->activateWindow();
+    }
     return result_;
 }
 
