@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -46,14 +47,21 @@ TEST(FormatReal, RoundTripsThroughReadRealAtFifteenDigits) {
 }
 
 TEST(FormatReal, IgnoresTheProcessLocale) {
+#ifdef QUILVANE_TEST_LOCALES
+    // The build compiled the locale; glibc looks there while LOCPATH is set.
+    setenv("LOCPATH", QUILVANE_TEST_LOCALES, 1);
+#endif
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no German locale installed";
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "no German locale: neither installed nor compiled by the build";
     }
+    EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
     EXPECT_EQ(FormatReal(0.5, 15), "0.5");
     EXPECT_EQ(ReadReal("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
 }
 
 TEST(FormatInteger, PlainDecimal) {
