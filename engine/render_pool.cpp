@@ -26,7 +26,7 @@ RenderThreadPool::RenderThreadPool(unsigned count)
       currentJobs_(workerCount),
       workerIdle_(workerCount, 1),
       computing_(workerCount, nullptr),
-      wakePending_(workerCount, 0) {
+      pending_(workerCount) {
     for (unsigned w = 0; w < workerCount; ++w) {
         wakeUps_.push_back(std::make_unique<std::counting_semaphore<>>(0));
     }
@@ -91,7 +91,7 @@ void RenderThreadPool::StartJobs() {
             } else {
                 continue;
             }
-            wakePending_[w] = 1;
+            pending_[w].push_back(currentJobs_[w]);
             woken.push_back(w);
         }
     }
@@ -115,6 +115,9 @@ void RenderThreadPool::CancelRunning() {
         if (computing_[w] != nullptr) {
             computing_[w]->cancel = true;
         }
+        for (const Job& job : pending_[w]) {
+            job.renderer->cancel = true;
+        }
     }
 }
 
@@ -127,7 +130,7 @@ bool RenderThreadPool::TakeNextJob(unsigned w) {
     std::lock_guard guard(lock_);
     workerIdle_[w] = 1;
     computing_[w] = nullptr;
-    if (wakePending_[w]) {
+    if (!pending_[w].empty()) {
         workerIdle_[w] = 0;  // its next job is already handed out
         return false;
     }
@@ -149,8 +152,8 @@ void RenderThreadPool::WorkerLoop(unsigned w) {
             if (stopping_) {
                 break;
             }
-            wakePending_[w] = 0;
-            job = currentJobs_[w];
+            job = pending_[w].front();
+            pending_[w].pop_front();
             computing_[w] = job.renderer;
         }
         for (;;) {

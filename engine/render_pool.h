@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -57,9 +58,9 @@ class RenderThreadPool {
     // What each worker is computing now; differs from currentJobs_ while a handed-out job waits
     // for a worker that is still busy with an earlier one.
     std::vector<CFractal*> computing_;
-    // A job given by StartJobs that the worker has not picked up yet: the worker must take it
-    // before any other, or the wake-up would later repeat a job it already did.
-    std::vector<char> wakePending_;
+    // Jobs given by StartJobs that the worker has not picked up yet, one wake-up each, taken in
+    // order before any other: a batch started twice while it is busy loses neither.
+    std::vector<std::deque<Job>> pending_;
     std::vector<std::unique_ptr<std::counting_semaphore<>>> wakeUps_;
     std::vector<std::thread> workers_;
     std::atomic<int> running_{0};

@@ -244,6 +244,31 @@ TEST(RenderPool, ANewBatchWhileWorkersAreBusyIsComputedOnce) {
     EXPECT_EQ(jobs, (std::multiset<int>{0, 1, 2, 3, 4, 5, 6, 100}));
 }
 
+TEST(RenderPool, TwoBatchesHandedToABusyWorkerAreBothComputed) {
+    Log log;
+    Gate gate;
+    gate.Close();
+    RenderThreadPool pool(1);
+    FakeRenderer old(100, log, gate), first(1, log, gate), second(2, log, gate);
+    for (FakeRenderer* r : {&old, &first, &second}) {
+        pool.ClearJobs();
+        pool.AddJob(r, 1);
+        pool.StartJobs();
+        while (!old.started) {
+            std::this_thread::yield();
+        }
+    }
+    gate.Open();
+    WaitIdle(pool);
+    std::multiset<int> jobs;
+    for (const Call& c : log.calls) {
+        jobs.insert(c.job);
+    }
+    EXPECT_EQ(jobs, (std::multiset<int>{1, 2, 100}));
+    EXPECT_TRUE(first.done);
+    EXPECT_TRUE(second.done);
+}
+
 TEST(RenderPool, PicturesDoNotDependOnTheWorkerCount) {
     SetUiThread();
     CMandelbrot reference(123, 77, nullptr);
