@@ -29,8 +29,7 @@ class CMainWindow::NoticeRelay : public MessageTarget {
         if (message == WM_PROGRESS_STEP) {
             owner_.OnProgressStep();
         } else if (message == WM_COMPUTE_DONE) {
-            owner_.OnComputeDone(owner_.defaultPartsDone_,
-                                 static_cast<int>(renderPool->workerCount), true);
+            owner_.OnComputeDone(owner_.defaultNoticesOwed_, true);
         }
         return 0;
     }
@@ -79,6 +78,7 @@ CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
     defaultMandelbrot->notifyWindow = defaultNotices_->handle();
     firstPicturePending = true;
     stopWatch.Start();
+    defaultNoticesOwed_ = static_cast<int>(renderPool->workerCount);
     defaultMandelbrot->StartRender();
 
     CreateStatusBar(" Done");
@@ -111,7 +111,7 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnProgressStep();
             return 0;
         case WM_COMPUTE_DONE:
-            OnComputeDone(viewPartsDone_, fractalView->runParts, false);
+            OnComputeDone(fractalView->noticesOwed, false);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -127,13 +127,15 @@ void CMainWindow::OnProgressStep() {
     SetStatusText(text);
 }
 
-void CMainWindow::OnComputeDone(int& partsDone, int parts, bool defaultPicture) {
+void CMainWindow::OnComputeDone(int& noticesOwed, bool defaultPicture) {
     progressCount = 0;
     stopWatch.Stop();
     ShowElapsed();
-    if (++partsDone < parts) {
+    if (noticesOwed > 1) {
+        --noticesOwed;
         return;
     }
+    noticesOwed = 0;
     if (defaultPicture && firstPicturePending) {
         firstPicturePending = false;
         // A run the person started meanwhile has drawn its own picture.
@@ -143,7 +145,6 @@ void CMainWindow::OnComputeDone(int& partsDone, int parts, bool defaultPicture) 
         smallDefaultMandelbrot->StartRender();
     }
     fractalView->Invalidate();
-    partsDone = 0;
 }
 
 void CMainWindow::ShowElapsed() {

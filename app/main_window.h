@@ -77,8 +77,10 @@ class CMainWindow : public winsys::FrameWindow {
 
     void OnCommand(unsigned command);
     void OnProgressStep();
-    // A completion notice of one part; partsDone counts the parts of that renderer's run.
-    void OnComputeDone(int& partsDone, int parts, bool defaultPicture);
+    // A completion notice of one part. noticesOwed counts the notices that renderer's runs
+    // still owe; the picture is shown when none is owed, so a run that starts before the
+    // last notice of the one before is handled cannot upset the count.
+    void OnComputeDone(int& noticesOwed, bool defaultPicture);
     void ShowElapsed();
     void RenderAgain() { fractalView->RenderAgain(); }
 
@@ -95,6 +97,5 @@ class CMainWindow : public winsys::FrameWindow {
 
     bool ok_ = false;
     std::unique_ptr<NoticeRelay> defaultNotices_;
-    int viewPartsDone_ = 0;
-    int defaultPartsDone_ = 0;
+    int defaultNoticesOwed_ = 0;
 };

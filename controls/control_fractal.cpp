@@ -148,7 +148,7 @@ void CControlFractal::ChangeIterations(bool increase) {
 
 void CControlFractal::RenderAgain() {
     stopWatch_.Start();
-    runParts = renderPool != nullptr ? static_cast<int>(renderPool->workerCount) : 1;
+    noticesOwed += renderPool != nullptr ? static_cast<int>(renderPool->workerCount) : 1;
     ++runsStarted;
     renderer->StartRender();
 }
@@ -157,7 +157,7 @@ void CControlFractal::Replace(std::unique_ptr<CFractal> next, int kind) {
     renderer = std::move(next);
     renderer->pixels = pixels;
     stopWatch_.Start();
-    runParts = 1;
+    noticesOwed += 1;
     ++runsStarted;
     renderer->Render(0, 1);
     fractalKind = kind;

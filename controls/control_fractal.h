@@ -40,9 +40,9 @@ class CControlFractal : public CCustomControl {
     int selectionStartX = 0, selectionStartY = 0;
     int selectionEndX = 0, selectionEndY = 0;
     bool selecting = false;
-    // How many completion notices the current run of the renderer sends, and how many runs
-    // the view has started.
-    int runParts = 1;
+    // How many completion notices the renderer's runs still owe the main window, and how
+    // many runs the view has started.
+    int noticesOwed = 0;
     int runsStarted = 0;
     int paints = 0;  // how often the window was painted
 

@@ -192,7 +192,7 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
 }
 
 TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
-    view().runParts = 4;
+    view().noticesOwed = 4;
     for (int i = 0; i < 3; ++i) {
         SendMessage(window->handle(), WM_PROGRESS_STEP, 0, 0);
     }
@@ -210,6 +210,24 @@ TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
     // Progress counts again from 0 after a completion.
     SendMessage(window->handle(), WM_PROGRESS_STEP, 0, 0);
     EXPECT_EQ(window->StatusText(), "0 %");
+}
+
+TEST_F(Explorer, ARunStartedBeforeTheLastNoticeIsHandledKeepsTheCountRight) {
+    // The switch's run posts its notice; a key then starts a run on the workers before
+    // that notice is handled.
+    view().ShowMandelbrot();
+    ASSERT_EQ(view().noticesOwed, 1);
+    view().RenderAgain();
+    EXPECT_EQ(view().noticesOwed, 1 + 4);
+    WaitForView();
+    EXPECT_EQ(view().noticesOwed, 0);
+    // The next run is shown after its fourth notice, not before.
+    view().RenderAgain();
+    int paints = view().paints;
+    ASSERT_TRUE(driver::ProcessUntil([&] { return view().noticesOwed == 0 && pool.AllIdle(); }));
+    driver::ProcessEvents();
+    EXPECT_GT(view().paints, paints);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
 }
 
 TEST_F(Explorer, FractalSettingsShowTheViewAndApplyTypedValues) {
