@@ -62,15 +62,16 @@ void WithColumnKernel(PowerRule rule, Fn&& fn) {
 // pixels are coloured together. Pixels a cancel leaves unfinished are not coloured.
 class VectorColumns {
   public:
+    // A column goes through in batches of at most this many rows, so a very tall picture
+    // needs no column-sized arrays per worker.
+    static constexpr int kBatchRows = 4096;
+
     VectorColumns(const CFractal& f, const ColumnJob& job, bool shortcuts)
         : job_(job), shortcuts_(shortcuts) {
-        const auto rows = static_cast<std::size_t>(f.height);
+        const auto rows = static_cast<std::size_t>(std::min(f.height, kBatchRows));
         startRe_.resize(rows);
         startIm_.resize(rows);
         counts_.resize(rows);
-        for (int y = 0; y < f.height; ++y) {
-            startIm_[y] = f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
-        }
         if (!job.mandelbrot) {
             cRe_.assign(rows, job.seedX);
             cIm_.assign(rows, job.seedY);
@@ -79,13 +80,37 @@ class VectorColumns {
             finalRe_.resize(rows);
             finalIm_.resize(rows);
         }
+        if (f.height <= kBatchRows) {
+            FillRows(f, 0, f.height);  // the same rows for every column
+        }
     }
 
     void Compute(CFractal& f, int x) {
         const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
-        std::fill(startRe_.begin(), startRe_.end(), re0);
+        for (int first = 0; first < f.height; first += kBatchRows) {
+            const int rows = std::min(kBatchRows, f.height - first);
+            if (f.height > kBatchRows) {
+                FillRows(f, first, rows);
+            }
+            std::fill(startRe_.begin(), startRe_.begin() + rows, re0);
+            if (!ComputeBatch(f, x, first, rows)) {
+                return;
+            }
+        }
+    }
+
+  private:
+    void FillRows(const CFractal& f, int first, int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const int y = first + i;
+            startIm_[i] = f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
+        }
+    }
+
+    // Rows first .. first + rows - 1 of column x; false when a cancel stopped them.
+    bool ComputeBatch(CFractal& f, int x, int first, int rows) {
         OrbitBatch batch;
-        batch.count = f.height;
+        batch.count = rows;
         batch.startRe = startRe_.data();
         batch.startIm = startIm_.data();
         batch.cRe = job_.mandelbrot ? startRe_.data() : cRe_.data();
@@ -96,22 +121,23 @@ class VectorColumns {
             batch.finalIm = finalIm_.data();
         }
         batch.shortcuts = shortcuts_;
-        IterateOrbitsVector(batch, job_.kernel, &f.cancel);
-        for (int y = 0; y < f.height; ++y) {
-            const int count = counts_[y];
+        const bool complete = IterateOrbitsVector(batch, job_.kernel, &f.cancel);
+        for (int i = 0; i < rows; ++i) {
+            const int count = counts_[i];
             if (count == -2) {
                 continue;
             }
-            std::uint8_t* pixel = f.pixels + (static_cast<std::size_t>(y) * f.width + x) * 3;
+            const std::size_t y = static_cast<std::size_t>(first + i);
+            std::uint8_t* pixel = f.pixels + (y * f.width + x) * 3;
             if (job_.kernel.smooth) {
-                job_.mapper.Map(FinalValue(count, finalRe_[y], finalIm_[y], job_.kernel), pixel);
+                job_.mapper.Map(FinalValue(count, finalRe_[i], finalIm_[i], job_.kernel), pixel);
             } else {
                 job_.mapper.MapCount(count == job_.kernel.iterations ? -1 : count, pixel);
             }
         }
+        return complete;
     }
 
-  private:
     const ColumnJob& job_;
     bool shortcuts_;
     std::vector<double> startRe_, startIm_, cRe_, cIm_, finalRe_, finalIm_;

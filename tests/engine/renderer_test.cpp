@@ -106,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RendererPictures,
                                            Case{"JuliaBlurred", true, 2, false, 1, 2, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Renderer, ColumnsTallerThanOneBatchMatchTheRules) {
+    for (bool smooth : {false, true}) {
+        CMandelbrot f(12, 9001, nullptr);
+        f.smoothColoring = smooth;
+        f.Render(0, 1);
+        EXPECT_EQ(Picture(f), ReferencePicture(SceneOf(f, false))) << smooth;
+    }
+}
+
 TEST(Renderer, PowerRules) {
     EXPECT_EQ(PowerRuleFor(2), PowerRule::Square);
     EXPECT_EQ(PowerRuleFor(3), PowerRule::Multiply);
