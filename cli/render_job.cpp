@@ -103,14 +103,6 @@ std::unique_ptr<CFractal> MakeRenderer(const RenderSettings& s) {
 PixelBuffer RenderPicture(const RenderSettings& settings,
                           const std::function<void(int percent)>& progress) {
     std::unique_ptr<CFractal> renderer = MakeRenderer(settings);
-    if (renderer->blurMode != 0) {
-        // The blur copies the picture on a worker thread, where running out of memory would
-        // end the process: make sure now that a copy fits.
-        std::unique_ptr<std::uint8_t[]> probe(
-            new std::uint8_t[PixelBuffer::ByteCount(renderer->width, renderer->height)]);
-        static_cast<volatile std::uint8_t*>(probe.get())[0] =
-            0;  // keeps the probe from being elided
-    }
     ProgressCounter counter(renderer->width, progress);
     RenderThreadPool pool(settings.threads);
     PoolInstallation installed(pool);

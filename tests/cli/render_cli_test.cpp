@@ -248,10 +248,6 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
         {{"--size", "20000x20000", "--threads", "1", "--output", kept},
          "ulimit -v 400000; ",
          "not enough memory"},
-        // The picture fits, the blur's copy of it does not.
-        {{"--size", "10000x10000", "--blur", "light", "--threads", "1", "--output", kept},
-         "ulimit -v 450000; ",
-         "not enough memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -261,6 +257,17 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
     }
     EXPECT_EQ(ReadFile(kept), "saved before");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+}
+
+TEST_F(RenderProgram, ABlurredPictureNeedsNoCopyOfItself) {
+    // 300 MB of pixels in 450 MB of address space: the blur works from two rows of scratch.
+    const std::string path = (dir / "blurred.bmp").string();
+    EXPECT_EQ(Run({"--size", "10000x10000", "--blur", "light", "--threads", "1", "--iterations",
+                   "8", "--output", path},
+                  "ulimit -v 450000; "),
+              0)
+        << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 54u + 10000u * 30000u);
 }
 
 }  // namespace
