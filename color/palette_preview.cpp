@@ -35,13 +35,8 @@ void CControlPreview::PaintOverlay(Painter& painter) {
     if (!selecting) {
         return;
     }
-    Pen previous = painter.SelectPen({1, RGB(0, 0, 0)});
-    painter.MoveTo(selectionStartX, selectionStartY);
-    painter.LineTo(selectionEndX, selectionStartY);
-    painter.LineTo(selectionEndX, selectionEndY);
-    painter.LineTo(selectionStartX, selectionEndY);
-    painter.LineTo(selectionStartX, selectionStartY);
-    painter.SelectPen(previous);
+    painter.SelectionOutline(selectionStartX, selectionStartY, selectionEndX, selectionEndY,
+                             {1, RGB(0, 0, 0)});
 }
 
 void CControlPreview::SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
@@ -63,11 +58,7 @@ void CControlPreview::DecreaseIterations() {
 
 void CControlPreview::ChangeIterations(bool increase) {
     FinishRun(true);
-    const double scaled = increase ? renderer->iterations * 1.5 : renderer->iterations / 1.5;
-    // Past the 32-bit range the count stays; a truncation there would be undefined.
-    if (scaled < 2147483648.0 && static_cast<int>(scaled) > 1) {
-        renderer->iterations = static_cast<int>(scaled);
-    }
+    renderer->iterations = ScaledIterations(renderer->iterations, increase);
     StartWorkerRun();
     Invalidate();
 }

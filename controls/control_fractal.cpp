@@ -30,13 +30,8 @@ void CControlFractal::PaintOverlay(Painter& painter) {
     if (!selecting) {
         return;
     }
-    Pen previous = painter.SelectPen({1, RGB(0, 0, 0)});
-    painter.MoveTo(selectionStartX, selectionStartY);
-    painter.LineTo(selectionEndX, selectionStartY);
-    painter.LineTo(selectionEndX, selectionEndY);
-    painter.LineTo(selectionStartX, selectionEndY);
-    painter.LineTo(selectionStartX, selectionStartY);
-    painter.SelectPen(previous);
+    painter.SelectionOutline(selectionStartX, selectionStartY, selectionEndX, selectionEndY,
+                             {1, RGB(0, 0, 0)});
 }
 
 LRESULT CControlFractal::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -134,14 +129,7 @@ void CControlFractal::DecreaseIterations() {
 }
 
 void CControlFractal::ChangeIterations(bool increase) {
-    double scaled = increase ? renderer->iterations * 1.5 : renderer->iterations / 1.5;
-    // Past the 32-bit range the count stays; a truncation there would be undefined.
-    if (scaled < 2147483648.0) {
-        int next = static_cast<int>(scaled);
-        if (next > 1) {
-            renderer->iterations = next;
-        }
-    }
+    renderer->iterations = ScaledIterations(renderer->iterations, increase);
     RenderAgain();
     Invalidate();
 }

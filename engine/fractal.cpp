@@ -7,6 +7,14 @@
 #include "engine/color_mapping.h"
 #include "engine/render_pool.h"
 
+int ScaledIterations(int iterations, bool increase) {
+    double scaled = increase ? iterations * 1.5 : iterations / 1.5;
+    if (scaled < 2147483648.0 && static_cast<int>(scaled) > 1) {
+        return static_cast<int>(scaled);
+    }
+    return iterations;
+}
+
 CFractal::CFractal(winsys::HWND notifyWindow_) : ownPixels(640, 512), notifyWindow(notifyWindow_) {
     pixels = ownPixels.data();
 }

@@ -14,6 +14,10 @@
 #include "winsys/message_core.h"
 #include "winsys/private_messages.h"
 
+// The iteration count after "more" (times 1.5) or "fewer" (divided by 1.5): truncated, and
+// kept only when above 1 (and within 32 bits).
+int ScaledIterations(int iterations, bool increase);
+
 class CFractal {
   public:
     struct ViewRecord {

@@ -74,4 +74,14 @@ void Painter::BlitBottomUp(const std::uint8_t* bits, int width, int height, int 
     target_.restore();
 }
 
+void Painter::SelectionOutline(int x1, int y1, int x2, int y2, Pen pen) {
+    Pen previous = SelectPen(pen);
+    MoveTo(x1, y1);
+    LineTo(x2, y1);
+    LineTo(x2, y2);
+    LineTo(x1, y2);
+    LineTo(x1, y1);
+    SelectPen(previous);
+}
+
 }  // namespace winsys

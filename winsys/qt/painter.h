@@ -25,6 +25,9 @@ class Painter {
     void MoveTo(int x, int y);
     // From the current position to (x, y), which becomes the current position unpainted.
     void LineTo(int x, int y);
+    // The outline of a dragged rectangle with a solid pen: from the first corner along its row
+    // to the second corner's column, down to the second corner, back and up again.
+    void SelectionOutline(int x1, int y1, int x2, int y2, Pen pen);
 
     // bits: width x height pixels, 3 bytes each (blue, green, red), rows without padding,
     // row 0 at the bottom. Drawn upright with its top-left corner at (x, y).
