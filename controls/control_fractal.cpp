@@ -104,6 +104,11 @@ void CControlFractal::OnRightButtonDown() {
 
 void CControlFractal::HandleKey(WPARAM key) {
     if (Computing()) {
+        // A run that takes too long (a huge iteration count or exponent typed in) would
+        // otherwise hold every command until it ends.
+        if (key == VK_ESCAPE) {
+            renderer->cancel = true;
+        }
         return;
     }
     switch (key) {

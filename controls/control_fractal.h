@@ -20,7 +20,7 @@ class CControlFractal : public CCustomControl {
     void PaintOverlay(winsys::Painter& painter) override;
 
     // Backspace (8) resets, keypad + (107) and - (109) change the iteration count; only while
-    // no computation runs.
+    // no computation runs. Escape (27) stops a computation of the view.
     void HandleKey(winsys::WPARAM key);
     void IncreaseIterations();
     void DecreaseIterations();

@@ -187,8 +187,13 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
     EXPECT_EQ(r().blurMode, 0);
     EXPECT_EQ(r().smoothColoring, 0);
     EXPECT_EQ(r().iterations, 20000);
-    pool.CancelJobs();
+    // Escape stops the run; the commands work again.
+    ASSERT_TRUE(driver::PressKey(window->handle(), Qt::Key_Escape));
     WaitForView();
+    EXPECT_FALSE(view().Computing());
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    Choose(40031);
+    EXPECT_EQ(r().paletteIndex, 1);
 }
 
 TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
