@@ -20,8 +20,9 @@ CFractal::CFractal(winsys::HWND notifyWindow_) : ownPixels(640, 512), notifyWind
 }
 
 CFractal::CFractal(int width_, int height_, winsys::HWND notifyWindow_)
-    : width(width_), height(height_), notifyWindow(notifyWindow_) {
+    : notifyWindow(notifyWindow_) {
     done = false;
+    SetSize(width_, height_);
 }
 
 CFractal::~CFractal() = default;
@@ -211,6 +212,12 @@ void CFractal::BeginPart() {
     ++partsReporting_;
     cancel = false;
     done = false;
+}
+
+void CFractal::InitDefaults() {
+    ResetView();
+    FillBuiltinPalettes();
+    SelectPalette(0);
 }
 
 void CFractal::CopyViewFrom(const CFractal& source) {

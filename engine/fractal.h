@@ -27,7 +27,7 @@ class CFractal {
 
     // 640 x 512 with its own zeroed picture; not computing (done).
     explicit CFractal(winsys::HWND notifyWindow);
-    // The given size (SetSize makes the picture); done is false until a run ends.
+    // The given size, with a zeroed picture of its own; done is false until a run ends.
     CFractal(int width, int height, winsys::HWND notifyWindow);
     virtual ~CFractal();
     CFractal(const CFractal&) = delete;
@@ -99,6 +99,8 @@ class CFractal {
     template <typename ColumnFn>
     void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
 
+    // A renderer made without a source: the kind's default view and palettes, palette 0.
+    void InitDefaults();
     // A copy of a renderer takes over its view (CopyViewFrom), then the kind's own fields,
     // then its colouring and palettes (CopyColoringFrom), so that it colours like its source.
     void CopyViewFrom(const CFractal& source);

@@ -6,15 +6,12 @@ CJulia::CJulia(winsys::HWND notifyWindow_, const CJulia* source) : CFractal(noti
 
 CJulia::CJulia(int width_, int height_, winsys::HWND notifyWindow_, const CJulia* source)
     : CFractal(width_, height_, notifyWindow_) {
-    SetSize(width_, height_);
     Init(source);
 }
 
 void CJulia::Init(const CJulia* source) {
     if (source == nullptr) {
-        ResetView();
-        FillBuiltinPalettes();
-        SelectPalette(0);
+        InitDefaults();
         return;
     }
     CopyViewFrom(*source);

@@ -8,15 +8,12 @@ CMandelbrot::CMandelbrot(winsys::HWND notifyWindow_, const CMandelbrot* source)
 CMandelbrot::CMandelbrot(int width_, int height_, winsys::HWND notifyWindow_,
                          const CMandelbrot* source)
     : CFractal(width_, height_, notifyWindow_) {
-    SetSize(width_, height_);
     Init(source);
 }
 
 void CMandelbrot::Init(const CMandelbrot* source) {
     if (source == nullptr) {
-        ResetView();
-        FillBuiltinPalettes();
-        SelectPalette(0);
+        InitDefaults();
         return;
     }
     CopyViewFrom(*source);

@@ -55,9 +55,7 @@ struct Log {
 class FakeRenderer : public CFractal {
   public:
     FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr)
-        : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate) {
-        SetSize(20, 1);
-    }
+        : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate) {}
     void FillBuiltinPalettes() override {}
     void Render(int first, int step) override {
         started = true;
