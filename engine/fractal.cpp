@@ -139,6 +139,28 @@ void CFractal::SetView(double centerX, double centerY, int iterations_, double z
     yMax = centerY + halfHeight;
 }
 
+FractalView CFractal::View() const {
+    FractalView v;
+    v.xMin = xMin;
+    v.xMax = xMax;
+    v.yMin = yMin;
+    v.yMax = yMax;
+    v.zoom = zoom;
+    v.iterations = iterations;
+    v.exponent = exponent;
+    return v;
+}
+
+void CFractal::ApplyView(const FractalView& v) {
+    xMin = v.xMin;
+    xMax = v.xMax;
+    yMin = v.yMin;
+    yMax = v.yMax;
+    zoom = v.zoom;
+    iterations = v.iterations;
+    exponent = v.exponent;
+}
+
 bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
     int f = std::abs(x1 - x2);
     int g = std::abs(y1 - y2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "color/palette.h"
+#include "engine/fractal_view.h"
 #include "engine/pixel_buffer.h"
 #include "winsys/message_core.h"
 #include "winsys/private_messages.h"
@@ -58,6 +59,9 @@ class CFractal {
 
     // View placing and history.
     void SetView(double centerX, double centerY, int iterations, double zoom, double exponent);
+    // The view as a value (with the seed for a Julia renderer), and back.
+    virtual FractalView View() const;
+    virtual void ApplyView(const FractalView& view);
     bool ZoomToRectangle(int x1, int y1, int x2, int y2);
     bool StepBack();
 

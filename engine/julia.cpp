@@ -40,3 +40,16 @@ void CJulia::ResetView() {
 void CJulia::Render(int firstColumn, int columnStep) {
     RenderShare(firstColumn, columnStep, false, seedX, seedY);
 }
+
+FractalView CJulia::View() const {
+    FractalView v = CFractal::View();
+    v.seedX = seedX;
+    v.seedY = seedY;
+    return v;
+}
+
+void CJulia::ApplyView(const FractalView& v) {
+    CFractal::ApplyView(v);
+    seedX = v.seedX;
+    seedY = v.seedY;
+}

@@ -11,6 +11,8 @@ class CJulia : public CFractal {
     void FillBuiltinPalettes() override;
     void Render(int firstColumn, int columnStep) override;
     void ResetView() override;
+    FractalView View() const override;
+    void ApplyView(const FractalView& view) override;
 
     double seedX = -0.4;
     double seedY = 0.6;

@@ -1,0 +1,19 @@
+// The two kinds of picture and the one place renderers are made.
+#pragma once
+
+#include <memory>
+
+#include "winsys/message_core.h"
+
+class CFractal;
+
+enum class FractalKind { Mandelbrot = 0, Julia = 1 };
+
+// A renderer of kind at width x height (0 x 0: the 640 x 512 picture of a control) that reports
+// to notifyWindow; with a source of the same kind it takes over the source's view, seed,
+// colouring and palettes, without one the kind's defaults. Throws std::bad_alloc when the
+// picture cannot be had.
+std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
+                                       winsys::HWND notifyWindow, const CFractal* source = nullptr);
+
+FractalKind KindOf(const CFractal& renderer);
