@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libhwy-dev qt6-base-dev libgl-dev imagemagick xvfb xdotool locales)
+          libcli11-dev libhwy-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+          ffmpeg qt6-base-dev libgl-dev imagemagick xvfb xdotool locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

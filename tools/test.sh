@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_BUILD_UI=ON \
       -DQUILVANE_BUILD_TESTS=ON -DQUILVANE_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
