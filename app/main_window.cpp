@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "app/status_text.h"
@@ -38,30 +39,6 @@ class CMainWindow::NoticeRelay : public MessageTarget {
     CMainWindow& owner_;
     HWND handle_;
 };
-
-namespace {
-const unsigned kBlurItems[] = {CMainWindow::kBlurNone, CMainWindow::kBlurLight,
-                               CMainWindow::kBlurStrong};
-
-void CheckOnly(Menu& menu, std::initializer_list<unsigned> items, unsigned checked) {
-    for (unsigned item : items) {
-        menu.CheckItem(item, item == checked);
-    }
-}
-
-unsigned PaletteItem(int index) {
-    switch (index) {
-        case 0:
-            return CMainWindow::kPalette1;
-        case 1:
-            return CMainWindow::kPalette2;
-        case 2:
-            return CMainWindow::kPalette3;
-        default:
-            return CMainWindow::kCustomPalette;
-    }
-}
-}  // namespace
 
 CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
     mandelbrotMenu = Menu::Load(101);
@@ -151,77 +128,80 @@ void CMainWindow::ShowElapsed() {
     SetStatusText(ElapsedText(stopWatch.Elapsed()));
 }
 
-void CMainWindow::OnCommand(unsigned command) {
-    CFractal& r = *fractalView->renderer;
-    const bool busy = fractalView->Computing();
-    switch (command) {
-        case kExit:
-            PostMessage(handle(), WM_CLOSE, 0, 0);
-            return;
-        case kSaveImage:
-            SaveImage();
-            return;
-        case kRecordFullPath:
-            recordFullPath = !recordFullPath;
-            CurrentMenu().CheckItem(kRecordFullPath, recordFullPath);
-            return;
-        default:
-            break;
+std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
+    using W = CMainWindow;
+    constexpr auto blurIs = [](const W& w, int mode) {
+        return w.fractalView->renderer->blurMode == mode;
+    };
+    constexpr auto paletteIs = [](const W& w, int index) {
+        return w.fractalView->renderer->paletteIndex == index;
+    };
+    constexpr auto coloringIs = [](const W& w, int smooth) {
+        return w.fractalView->renderer->smoothColoring == smooth;
+    };
+    constexpr auto kindIs = [](const W& w, int kind) { return w.fractalView->fractalKind == kind; };
+    constexpr auto blur = [](W& w, int mode) { w.ChooseBlur(mode); };
+    constexpr auto palette = [](W& w, int index) { w.ChoosePalette(index); };
+    constexpr auto coloring = [](W& w, int smooth) { w.ChooseColoring(smooth); };
+    constexpr bool kWaits = true, kAlways = false;
+    static const CommandRow rows[] = {
+        {kExit, kAlways, [](W& w, int) { PostMessage(w.handle(), WM_CLOSE, 0, 0); }},
+        {kSaveImage, kAlways, [](W& w, int) { w.SaveImage(); }},
+        {kMandelbrot, kWaits,
+         [](W& w, int) {
+             if (w.fractalView->fractalKind == 1) {
+                 w.SwitchToMandelbrot();
+             }
+         },
+         0, kindIs},
+        {kJulia, kWaits, [](W& w, int) { w.OpenJuliaSet(); }, 1, kindIs},
+        {kFractalSettings, kWaits, [](W& w, int) { w.OpenFractalSettings(); }},
+        {kResetSettings, kWaits,
+         [](W& w, int) {
+             w.fractalView->renderer->ResetView();
+             w.RenderAgain();
+         }},
+        {kBlurNone, kWaits, blur, 0, blurIs},
+        {kBlurLight, kWaits, blur, 1, blurIs},
+        {kBlurStrong, kWaits, blur, 2, blurIs},
+        {kMoreIterations, kWaits, [](W& w, int) { w.fractalView->IncreaseIterations(); }},
+        {kFewerIterations, kWaits, [](W& w, int) { w.fractalView->DecreaseIterations(); }},
+        {kClassic, kWaits, coloring, 0, coloringIs},
+        {kSmooth, kWaits, coloring, 1, coloringIs},
+        {kEditCustomPalette, kWaits, [](W& w, int) { w.OpenCustomPalette(); }},
+        {kRecordFullPath, kAlways, [](W& w, int) { w.recordFullPath = !w.recordFullPath; }, 0,
+         [](const W& w, int) { return w.recordFullPath; }},
+        {kPalette1, kWaits, palette, 0, paletteIs},
+        {kPalette2, kWaits, palette, 1, paletteIs},
+        {kPalette3, kWaits, palette, 2, paletteIs},
+        {kCustomPalette, kWaits, palette, -1, paletteIs},
+    };
+    return rows;
+}
+
+void CMainWindow::RefreshMenu(Menu& menu) const {
+    for (const CommandRow& row : Commands()) {
+        if (row.checked != nullptr) {
+            menu.CheckItem(row.id, row.checked(*this, row.arg));  // false where menu lacks it
+        }
+        if (row.enabled != nullptr) {
+            menu.EnableItem(row.id, row.enabled(*this));
+        }
     }
-    if (busy) {
+}
+
+void CMainWindow::OnCommand(unsigned command) {
+    auto rows = Commands();
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const CommandRow& r) { return r.id == command; });
+    if (row == rows.end()) {
+        return;
+    }
+    if (row->waitsForView && fractalView->Computing()) {
         return;  // nothing may change the renderer while workers read it
     }
-    switch (command) {
-        case kMandelbrot:
-            if (fractalView->fractalKind == 1) {
-                SwitchToMandelbrot();
-            }
-            break;
-        case kJulia:
-            OpenJuliaSet();
-            break;
-        case kFractalSettings:
-            OpenFractalSettings();
-            break;
-        case kResetSettings:
-            r.ResetView();
-            RenderAgain();
-            break;
-        case kBlurNone:
-        case kBlurLight:
-        case kBlurStrong:
-            ChooseBlur(static_cast<int>(command - kBlurNone));
-            break;
-        case kMoreIterations:
-            fractalView->IncreaseIterations();
-            break;
-        case kFewerIterations:
-            fractalView->DecreaseIterations();
-            break;
-        case kClassic:
-            ChooseColoring(0);
-            break;
-        case kSmooth:
-            ChooseColoring(1);
-            break;
-        case kEditCustomPalette:
-            OpenCustomPalette();
-            break;
-        case kPalette1:
-            ChoosePalette(0);
-            break;
-        case kPalette2:
-            ChoosePalette(1);
-            break;
-        case kPalette3:
-            ChoosePalette(2);
-            break;
-        case kCustomPalette:
-            ChoosePalette(-1);
-            break;
-        default:
-            break;
-    }
+    row->run(*this, row->arg);
+    RefreshMenu(CurrentMenu());
 }
 
 void CMainWindow::ChooseBlur(int mode) {
@@ -231,7 +211,6 @@ void CMainWindow::ChooseBlur(int mode) {
     }
     r.blurMode = mode;  // what SetBlur does, with the view's bookkeeping of the run
     RenderAgain();
-    CheckOnly(CurrentMenu(), {kBlurNone, kBlurLight, kBlurStrong}, kBlurItems[mode]);
 }
 
 void CMainWindow::ChoosePalette(int index) {
@@ -241,7 +220,6 @@ void CMainWindow::ChoosePalette(int index) {
     }
     r.SelectPalette(index);
     RenderAgain();
-    CheckOnly(CurrentMenu(), {kPalette1, kPalette2, kPalette3, kCustomPalette}, PaletteItem(index));
 }
 
 void CMainWindow::ChooseColoring(int smooth) {
@@ -251,21 +229,14 @@ void CMainWindow::ChooseColoring(int smooth) {
     }
     r.smoothColoring = smooth;
     RenderAgain();
-    CheckOnly(CurrentMenu(), {kClassic, kSmooth}, smooth ? kSmooth : kClassic);
 }
 
 void CMainWindow::ShowMenuFor(bool julia) {
     Menu& menu = julia ? *juliaMenu : *mandelbrotMenu;
     SetMenu(&menu);
-    CheckOnly(menu, {kMandelbrot, kJulia}, julia ? kJulia : kMandelbrot);
-    CheckOnly(menu, {kBlurNone, kBlurLight, kBlurStrong}, kBlurNone);
 }
 
 void CMainWindow::InstallStoredPalette() {
-    Menu& menu = CurrentMenu();
-    menu.CheckItem(kRecordFullPath, recordFullPath);
-    CheckOnly(menu, {kPalette1, kPalette2, kPalette3, kCustomPalette}, kPalette1);
-    CheckOnly(menu, {kClassic, kSmooth}, kClassic);
     CFractal& r = *fractalView->renderer;
     const ColorTable& stored = palettes.ForKind(fractalView->fractalKind);
     r.customTable.increment = stored.increment;
@@ -282,6 +253,7 @@ void CMainWindow::SwitchToMandelbrot() {
 void CMainWindow::SwitchedToJulia() {
     ShowMenuFor(true);
     InstallStoredPalette();
+    RefreshMenu(CurrentMenu());
 }
 
 void CMainWindow::OpenJuliaSet() {
@@ -295,10 +267,7 @@ void CMainWindow::OpenJuliaSet() {
 
 void CMainWindow::OpenCustomPalette() {
     CustomPaletteDialog dialog(*fractalView, palettes);
-    dialog.DoModal(handle());
-    if (dialog.paletteInstalled) {
-        CheckOnly(CurrentMenu(), {kPalette1, kPalette2, kPalette3, kCustomPalette}, kCustomPalette);
-    }
+    dialog.DoModal(handle());  // an installed palette selects -1, which the check marks follow
 }
 
 void CMainWindow::OpenFractalSettings() {

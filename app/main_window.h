@@ -4,6 +4,7 @@
 
 #include <QMenuBar>  // Menu::Bar needs the complete type
 #include <memory>
+#include <span>
 
 #include "app/stop_watch.h"
 #include "color/stored_palettes.h"
@@ -67,6 +68,23 @@ class CMainWindow : public winsys::FrameWindow {
 
     // What "Julia" does after its dialog ended with OK and the view shows the new Julia set.
     void SwitchedToJulia();
+
+    // One menu command: what it does, and how its check mark and gray state follow the
+    // program. Radio items share run and checked and differ in arg.
+    struct CommandRow {
+        unsigned id;
+        // Does nothing while the view's renderer computes: it would change or replace it.
+        bool waitsForView;
+        void (*run)(CMainWindow& window, int arg);
+        int arg = 0;
+        // Null: the item has no check mark.
+        bool (*checked)(const CMainWindow& window, int arg) = nullptr;
+        // Null: the item keeps the gray state of its menu resource.
+        bool (*enabled)(const CMainWindow& window) = nullptr;
+    };
+    static std::span<const CommandRow> Commands();
+    // Sets every check mark and gray state of menu from the program's state now.
+    void RefreshMenu(winsys::Menu& menu) const;
 
   protected:
     winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
