@@ -6,13 +6,13 @@
 #include <memory>
 #include <span>
 
-#include "app/stop_watch.h"
 #include "color/stored_palettes.h"
 #include "controls/control_fractal.h"
 #include "dialogs/render_settings.h"
 #include "engine/mandelbrot.h"
 #include "winsys/qt/frame_window.h"
 #include "winsys/qt/menu.h"
+#include "winsys/stop_watch.h"
 
 class CMainWindow : public winsys::FrameWindow {
   public:

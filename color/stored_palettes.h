@@ -1,7 +1,7 @@
 // The custom palette kept for each fractal kind, so that it survives a switch of kind.
 #pragma once
 
-#include "color/palette.h"
+#include "engine/palette.h"
 
 struct StoredPalettes {
     ColorTable mandelbrotCustomPalette;

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "app/stop_watch.h"
 #include "engine/fractal.h"
 #include "winsys/qt/custom_control.h"
+#include "winsys/stop_watch.h"
 
 class CControlFractal : public CCustomControl {
   public:

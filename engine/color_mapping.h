@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/palette.h"
+#include "engine/palette.h"
 
 class ColorMapper {
   public:

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "color/palette.h"
 #include "engine/fractal_view.h"
-#include "engine/pixel_buffer.h"
+#include "engine/palette.h"
 #include "winsys/message_core.h"
+#include "winsys/pixel_buffer.h"
 #include "winsys/private_messages.h"
 
 // The iteration count after "more" (times 1.5) or "fewer" (divided by 1.5): truncated, and

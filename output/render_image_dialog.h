@@ -2,10 +2,10 @@
 // to render, read from the view's renderer when it opens.
 #pragma once
 
-#include "app/stop_watch.h"
 #include "dialogs/render_settings.h"
 #include "engine/fractal.h"
 #include "winsys/qt/dialog.h"
+#include "winsys/stop_watch.h"
 
 class RenderImageDialog : public winsys::Dialog {
   public:

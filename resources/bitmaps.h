@@ -1,7 +1,7 @@
 // The player's button images, bitmaps 200 to 204: 11 x 11 pixels, 24-bit, bottom row first.
 #pragma once
 
-#include "engine/pixel_buffer.h"
+#include "winsys/pixel_buffer.h"
 
 namespace resources {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/stop_watch.h"
+#include "winsys/stop_watch.h"
 
 TEST(StatusText, ProgressAndElapsedTime) {
     EXPECT_EQ(ProgressText(0), "0 %");

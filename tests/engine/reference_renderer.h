@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/palette.h"
+#include "engine/palette.h"
 
 struct ReferenceScene {
     bool julia = false;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/pixel_buffer.h"
+#include "winsys/pixel_buffer.h"
 #include "winsys/qt/painter.h"
 #include "winsys/qt/window_class.h"
 

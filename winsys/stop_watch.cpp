@@ -1,4 +1,4 @@
-#include "app/stop_watch.h"
+#include "winsys/stop_watch.h"
 
 #include <chrono>
 

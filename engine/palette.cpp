@@ -1,4 +1,4 @@
-#include "color/palette.h"
+#include "engine/palette.h"
 
 ColorBytes MakeColorBytes(const std::uint8_t* rgb, int byteCount) {
     return std::make_shared<const std::vector<std::uint8_t>>(rgb, rgb + byteCount);

@@ -1,0 +1,1 @@
+// Nothing: stands in for the video writer until its sources are added.
