@@ -323,7 +323,7 @@ void CMainWindow::SaveImage() {
     ShowElapsed();
     // The worker may still run through its last columns (after a cancel) and report.
     WaitServingSends([&] { return file->done.load(); });
-    if (result == IDOK && !WriteBitmapFile(*path, file->pixels, file->width, file->height)) {
+    if (result == IDOK && !WriteBitmapFile(*path, file->pixels, file->width, file->height).ok()) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }
 }

@@ -1,10 +1,7 @@
 // quilvane-render: renders one fractal picture to a BMP file from the command line.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -24,20 +21,6 @@ std::string SizeText(const RenderSettings& s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
-// Refuses before rendering what could never be written, so no computing time is lost on it.
-std::string WhyUnwritable(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return "no folder " + folder;
-    }
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return "it is not a regular file";
-    }
-    return "";
-}
-
 void ShowProgress(int percent) {
     std::fprintf(stderr, "\rRendering %3d%%", percent);
     std::fflush(stderr);
@@ -53,11 +36,14 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const RenderSettings& s = *parsed.settings;
-    if (BitmapFileSize(s.width, s.height) > UINT32_MAX) {
-        return Fail("a " + SizeText(s) + " picture is too large for a BMP file (4 GiB at most)");
+    if (const std::string problem = BitmapSizeProblem(s.width, s.height); !problem.empty()) {
+        return Fail(problem);
     }
-    if (const std::string why = WhyUnwritable(s.output); !why.empty()) {
-        return Fail("cannot write " + s.output + ": " + why);
+    // Opened before rendering, so no computing time is spent on a file that cannot be written.
+    FileReplacement::InstallSignalCleanup();
+    FileReplacement file(s.output);
+    if (!file.ok()) {
+        return Fail(file.status().message);
     }
 
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
@@ -73,8 +59,10 @@ int main(int argc, char** argv) {
         std::fputs("\n", stderr);
     }
 
-    if (!WriteBitmapFile(s.output, picture.data(), picture.width(), picture.height())) {
-        return Fail("cannot write " + s.output + ": " + std::strerror(errno));
+    if (const WriteStatus written =
+            WriteBitmap(file, picture.data(), picture.width(), picture.height());
+        !written.ok()) {
+        return Fail(written.message);
     }
     return 0;
 }

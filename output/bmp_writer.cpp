@@ -1,15 +1,10 @@
 #include "output/bmp_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -70,6 +65,7 @@ class FileWriter {
                 continue;
             }
             if (n <= 0) {
+                errno = n == 0 ? EIO : errno;
                 ok_ = false;
                 break;
             }
@@ -98,46 +94,20 @@ bool WriteContents(int fd, const std::uint8_t* pixels, int width, int height,
         ok = out.Append(pixels + rowBytes * static_cast<std::size_t>(y), rowBytes) &&
              out.Append(padding, rowStride - rowBytes);
     }
-    return ok && out.Flush() && ::fsync(fd) == 0;
-}
-
-// The file the new picture replaces: a symbolic link is followed, so the link stays.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates a file of a name no one else uses, with the umask's permissions for 0666.
-int CreateTemporary(const std::string& directory, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = directory + "/.quilvane-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
+    return ok && out.Flush();  // the replacement syncs
 }
 
 std::uint64_t RowStride(int width) {
     return (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+}
+
+WriteStatus CheckPicture(const std::string& path, const std::uint8_t* pixels, int width,
+                         int height) {
+    std::string problem = BitmapSizeProblem(width, height);
+    if (problem.empty() && pixels == nullptr) {
+        problem = "no picture to write";
+    }
+    return problem.empty() ? WriteStatus{} : WriteStatus::Failed(WriteCode::Refused, path, problem);
 }
 
 }  // namespace
@@ -146,43 +116,38 @@ std::uint64_t BitmapFileSize(int width, int height) {
     return kHeaderBytes + RowStride(width) * static_cast<std::uint64_t>(height);
 }
 
-bool WriteBitmapFile(const std::string& path, const std::uint8_t* pixels, int width, int height) {
-    if (pixels == nullptr || width < 1 || height < 1 || path.empty()) {
-        errno = EINVAL;
-        return false;
+std::string BitmapSizeProblem(long long width, long long height) {
+    if (width < 1 || height < 1) {
+        return "a picture needs at least one pixel";
     }
-    if (BitmapFileSize(width, height) > UINT32_MAX) {
-        errno = EFBIG;
-        return false;
+    if (width > INT_MAX || height > INT_MAX ||
+        BitmapFileSize(static_cast<int>(width), static_cast<int>(height)) > UINT32_MAX) {
+        return "a " + std::to_string(width) + "x" + std::to_string(height) +
+               " picture is too large for a BMP file (4 GiB at most)";
     }
-    const std::uint64_t rowStride = RowStride(width);
+    return "";
+}
 
-    const std::string target = ResolveTarget(path);
-    struct stat existing;
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing && !S_ISREG(existing.st_mode)) {
-        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
-        return false;  // never replace a directory or a device by a picture
+WriteStatus WriteBitmap(FileReplacement& file, const std::uint8_t* pixels, int width, int height) {
+    if (!file.ok()) {
+        return file.status();
     }
+    if (WriteStatus refused = CheckPicture(file.path(), pixels, width, height); !refused.ok()) {
+        return refused;
+    }
+    if (!WriteContents(file.descriptor(), pixels, width, height,
+                       static_cast<std::uint32_t>(RowStride(width)))) {
+        return WriteStatus::FromErrno(WriteCode::CannotWrite, file.path(), errno);
+    }
+    return file.Commit();
+}
 
-    std::string temporary;
-    int fd = CreateTemporary(DirectoryOf(target), temporary);
-    if (fd < 0) {
-        return false;
+WriteStatus WriteBitmapFile(const std::string& path, const std::uint8_t* pixels, int width,
+                            int height) {
+    // Refused before anything is created.
+    if (WriteStatus refused = CheckPicture(path, pixels, width, height); !refused.ok()) {
+        return refused;
     }
-    bool ok = WriteContents(fd, pixels, width, height, static_cast<std::uint32_t>(rowStride));
-    if (ok && replacing) {
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-        if (ok && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // The owner only matters when saving over someone else's file: best effort.
-        }
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int reason = errno;
-        ::unlink(temporary.c_str());
-        errno = reason;
-    }
-    return ok;
+    FileReplacement file(path);
+    return WriteBitmap(file, pixels, width, height);
 }

@@ -241,8 +241,12 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
         std::string prefix, fragment;
     };
     const std::vector<Case> cases = {
-        {{"--output", (dir / "missing" / "a.bmp").string()}, "", "cannot write"},
-        {{"--output", dir.path().string()}, "", "cannot write"},
+        {{"--output", (dir / "missing" / "a.bmp").string()},
+         "",
+         "Cannot create " + (dir / "missing" / "a.bmp").string() + ": No such file or directory"},
+        {{"--output", dir.path().string()}, "", ": Is a directory"},
+        // A file size limit is a failed write, not the end of the process.
+        {{"--output", kept}, "ulimit -f 100; ", "Cannot write " + kept + ": File too large"},
         {{"--size", "100000x100000", "--output", kept}, "", "too large for a BMP file"},
         // 1.2 GB of pixels within 400 MB of address space.
         {{"--size", "20000x20000", "--threads", "1", "--output", kept},

@@ -44,6 +44,14 @@ std::vector<std::uint8_t> Pattern(int width, int height) {
     return pixels;
 }
 
+// Passes for a written file, else shows the status's message.
+testing::AssertionResult Written(const WriteStatus& status) {
+    if (status.ok()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << status.message;
+}
+
 class BmpWriter : public testing::Test {
   protected:
     ScratchDir dir;
@@ -59,7 +67,7 @@ TEST_F(BmpWriter, HeadersRowsAndPaddingMatchThePicture) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const auto pixels = Pattern(c.width, c.height);
         const fs::path file = dir / "picture.bmp";
-        ASSERT_TRUE(WriteBitmapFile(file.string(), pixels.data(), c.width, c.height));
+        ASSERT_TRUE(Written(WriteBitmapFile(file.string(), pixels.data(), c.width, c.height)));
         const auto b = ReadBytes(file);
         ASSERT_EQ(b.size(), c.fileSize);
 
@@ -95,7 +103,7 @@ TEST_F(BmpWriter, ReplacesALargerFileCompletelyAndKeepsItsMode) {
     WriteText(file, std::string(100000, 'x'));
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     const std::uint8_t pixel[3] = {1, 2, 3};
-    ASSERT_TRUE(WriteBitmapFile(file.string(), pixel, 1, 1));
+    ASSERT_TRUE(Written(WriteBitmapFile(file.string(), pixel, 1, 1)));
     const auto b = ReadBytes(file);
     ASSERT_EQ(b.size(), 58u);
     EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + 54, b.end())),
@@ -108,9 +116,9 @@ TEST_F(BmpWriter, ReplacesALargerFileCompletelyAndKeepsItsMode) {
 TEST_F(BmpWriter, ANewFileGetsTheUmasksPermissions) {
     const mode_t old = umask(027);
     const std::uint8_t pixel[3] = {};
-    const bool written = WriteBitmapFile((dir / "new.bmp").string(), pixel, 1, 1);
+    const WriteStatus written = WriteBitmapFile((dir / "new.bmp").string(), pixel, 1, 1);
     umask(old);
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(written));
     EXPECT_EQ(fs::status(dir / "new.bmp").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -119,22 +127,48 @@ TEST_F(BmpWriter, WritingThroughASymbolicLinkReplacesTheFileItPointsTo) {
     WriteText(dir / "real.bmp", "old");
     fs::create_symlink("real.bmp", dir / "link.bmp");
     const std::uint8_t pixel[3] = {};
-    ASSERT_TRUE(WriteBitmapFile((dir / "link.bmp").string(), pixel, 1, 1));
+    ASSERT_TRUE(Written(WriteBitmapFile((dir / "link.bmp").string(), pixel, 1, 1)));
     EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
     EXPECT_EQ(fs::file_size(dir / "real.bmp"), 58u);
 }
 
-TEST_F(BmpWriter, RefusedTargetsCreateAndChangeNothing) {
+TEST_F(BmpWriter, RefusedTargetsCreateAndChangeNothingAndSayWhy) {
     const std::uint8_t pixel[3] = {};
     fs::create_directory(dir / "folder.bmp");
-    EXPECT_FALSE(WriteBitmapFile((dir / "missing" / "a.bmp").string(), pixel, 1, 1));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(WriteBitmapFile((dir / "folder.bmp").string(), pixel, 1, 1));
-    EXPECT_FALSE(WriteBitmapFile("", pixel, 1, 1));
-    // Too large for the format's 32-bit file size: refused before any pixel is read.
-    EXPECT_FALSE(WriteBitmapFile((dir / "huge.bmp").string(), pixel, 40000, 40000));
-    EXPECT_FALSE(WriteBitmapFile((dir / "empty.bmp").string(), pixel, 0, 1));
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder.bmp"});
+    mkfifo((dir / "pipe.bmp").c_str(), 0666);
+    const std::string missing = (dir / "missing" / "a.bmp").string();
+    const std::string folder = (dir / "folder.bmp").string();
+    const std::string pipe = (dir / "pipe.bmp").string();
+    const std::string huge = (dir / "huge.bmp").string();
+    struct Case {
+        std::string path;
+        const std::uint8_t* pixels;
+        int width, height;
+        WriteCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {missing, pixel, 1, 1, WriteCode::CannotCreate,
+         "Cannot create " + missing + ": No such file or directory"},
+        {folder, pixel, 1, 1, WriteCode::CannotCreate,
+         "Cannot create " + folder + ": Is a directory"},
+        {pipe, pixel, 1, 1, WriteCode::Refused, "Cannot write " + pipe + ": not a regular file"},
+        {"", pixel, 1, 1, WriteCode::Refused, "Cannot write : no file name given"},
+        // Too large for the format's 32-bit file size: refused before any pixel is read.
+        {huge, pixel, 40000, 40000, WriteCode::Refused,
+         "Cannot write " + huge +
+             ": a 40000x40000 picture is too large for a BMP file (4 GiB at most)"},
+        {huge, pixel, 0, 1, WriteCode::Refused,
+         "Cannot write " + huge + ": a picture needs at least one pixel"},
+        {huge, nullptr, 1, 1, WriteCode::Refused, "Cannot write " + huge + ": no picture to write"},
+    };
+    for (const Case& c : cases) {
+        const WriteStatus status = WriteBitmapFile(c.path, c.pixels, c.width, c.height);
+        EXPECT_EQ(status.code, c.code) << c.message;
+        EXPECT_EQ(status.message, c.message);
+        EXPECT_FALSE(status.ok());
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.bmp", "pipe.bmp"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder.bmp"));
 }
 
@@ -149,13 +183,12 @@ TEST_F(BmpWriter, AFailingWriteLeavesTheExistingFileIntact) {
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto pixels = Pattern(100, 100);
-    const bool written = WriteBitmapFile(file.string(), pixels.data(), 100, 100);
-    const int reason = errno;
+    const WriteStatus written = WriteBitmapFile(file.string(), pixels.data(), 100, 100);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(reason, EFBIG);
+    EXPECT_EQ(written.code, WriteCode::CannotWrite);
+    EXPECT_EQ(written.message, "Cannot write " + file.string() + ": File too large");
     const auto b = ReadBytes(file);
     EXPECT_EQ(std::string(b.begin(), b.end()), "the picture saved before");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
@@ -167,7 +200,7 @@ TEST_F(BmpWriter, ImageMagickReadsSizeAndOrientation) {
     const std::vector<std::uint8_t> pixels = {10, 20, 30, 0, 0, 0, 0,  0,  0,
                                               0,  0,  0,  0, 0, 0, 40, 50, 60};
     const fs::path file = dir / "check.bmp";
-    ASSERT_TRUE(WriteBitmapFile(file.string(), pixels.data(), 3, 2));
+    ASSERT_TRUE(Written(WriteBitmapFile(file.string(), pixels.data(), 3, 2)));
     const std::string command = std::string(QUILVANE_IDENTIFY) +
                                 " -format '%w %h %[pixel:p{0,1}] %[pixel:p{2,0}]' '" +
                                 file.string() + "' 2>&1";
