@@ -10,6 +10,8 @@
 #include "cli/render_settings.h"
 #include "output/bmp_writer.h"
 
+using namespace cli;
+
 namespace {
 
 int Fail(const std::string& message) {

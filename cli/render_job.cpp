@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
+
+namespace cli {
 
 namespace {
 
@@ -75,25 +75,23 @@ class PoolInstallation {
 
 }  // namespace
 
-std::unique_ptr<CFractal> MakeRenderer(const RenderSettings& s) {
-    std::unique_ptr<CFractal> renderer;
-    double defaultCenterX = -0.75;
-    if (s.fractal == FractalKind::Julia) {
-        auto julia = std::make_unique<CJulia>(s.width, s.height, nullptr);
-        julia->seedX = s.seedX;
-        julia->seedY = s.seedY;
-        renderer = std::move(julia);
-        defaultCenterX = 0;
-    } else {
-        renderer = std::make_unique<CMandelbrot>(s.width, s.height, nullptr);
-    }
+FractalView RequestedView(const RenderSettings& s) {
+    FractalView v = DefaultView(s.fractal);
     if (s.centerX || s.zoom) {
-        renderer->SetView(s.centerX.value_or(defaultCenterX), s.centerY.value_or(0), s.iterations,
-                          s.zoom.value_or(1), s.exponent);
-    } else {
-        renderer->iterations = s.iterations;
-        renderer->exponent = s.exponent;
+        v = PlacedView(s.centerX.value_or((v.xMin + v.xMax) / 2),
+                       s.centerY.value_or((v.yMin + v.yMax) / 2), s.zoom.value_or(v.zoom),
+                       s.iterations, s.exponent);
     }
+    v.iterations = s.iterations;
+    v.exponent = s.exponent;
+    v.seedX = s.seedX;
+    v.seedY = s.seedY;
+    return v;
+}
+
+std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
+    std::unique_ptr<CFractal> renderer = MakeRenderer(s.fractal, s.width, s.height, nullptr);
+    renderer->ApplyView(RequestedView(s));
     ApplyPalette(s, *renderer);
     renderer->smoothColoring = s.smoothColoring ? 1 : 0;
     renderer->blurMode = s.blurMode;
@@ -102,7 +100,7 @@ std::unique_ptr<CFractal> MakeRenderer(const RenderSettings& s) {
 
 PixelBuffer RenderPicture(const RenderSettings& settings,
                           const std::function<void(int percent)>& progress) {
-    std::unique_ptr<CFractal> renderer = MakeRenderer(settings);
+    std::unique_ptr<CFractal> renderer = MakeRendererFor(settings);
     ProgressCounter counter(renderer->width, progress);
     RenderThreadPool pool(settings.threads);
     PoolInstallation installed(pool);
@@ -114,3 +112,5 @@ PixelBuffer RenderPicture(const RenderSettings& settings,
     renderer->notifyWindow = nullptr;
     return std::move(renderer->ownPixels);
 }
+
+}  // namespace cli

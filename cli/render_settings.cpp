@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace cli {
+
 const char* const kRenderUsage =
     "Usage: quilvane-render [options] --output FILE.bmp (--help lists the options)";
 
@@ -290,3 +292,5 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
     outcome.text = "quilvane-render: " + outcome.text + "\n" + kRenderUsage + "\n";
     return outcome;
 }
+
+}  // namespace cli

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-enum class FractalKind { Mandelbrot, Julia };
+#include "engine/fractal_kind.h"
+
+// In a namespace of its own: the explorer's dialogs have render settings too.
+namespace cli {
 
 struct RenderSettings {
     FractalKind fractal = FractalKind::Mandelbrot;
@@ -42,3 +45,5 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args);
 
 // The one-line reminder printed after every command-line error.
 extern const char* const kRenderUsage;
+
+}  // namespace cli

@@ -128,15 +128,10 @@ void CFractal::Blur() {
 
 void CFractal::SetView(double centerX, double centerY, int iterations_, double zoom_,
                        double exponent_) {
-    zoom = zoom_;
-    iterations = iterations_;
-    exponent = exponent_;
-    double halfWidth = (3 / zoom) * 0.5;
-    double halfHeight = (2.5 / zoom) * 0.5;
-    xMin = centerX - halfWidth;
-    xMax = centerX + halfWidth;
-    yMin = centerY - halfHeight;
-    yMax = centerY + halfHeight;
+    const FractalView placed = PlacedView(centerX, centerY, zoom_, iterations_, exponent_);
+    PlaceBounds(placed);
+    iterations = placed.iterations;
+    exponent = placed.exponent;
 }
 
 FractalView CFractal::View() const {
@@ -152,13 +147,24 @@ FractalView CFractal::View() const {
 }
 
 void CFractal::ApplyView(const FractalView& v) {
+    PlaceBounds(v);
+    iterations = v.iterations;
+    exponent = v.exponent;
+}
+
+void CFractal::SetSeed(double seedX, double seedY) {
+    FractalView v = View();
+    v.seedX = seedX;
+    v.seedY = seedY;
+    ApplyView(v);
+}
+
+void CFractal::PlaceBounds(const FractalView& v) {
     xMin = v.xMin;
     xMax = v.xMax;
     yMin = v.yMin;
     yMax = v.yMax;
     zoom = v.zoom;
-    iterations = v.iterations;
-    exponent = v.exponent;
 }
 
 bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
@@ -175,7 +181,7 @@ bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
         slot.reset(new std::uint8_t[bytes]);
     }
     std::memcpy(slot.get(), pixels, bytes);
-    historyViews[historyPos] = {xMin, xMax, yMin, yMax, zoom};
+    historyViews[historyPos] = View();
 
     int w, h;
     if (static_cast<float>(f) >= 1.25 * g) {
@@ -212,12 +218,7 @@ bool CFractal::StepBack() {
         zoom = zoom / 1.5;
         return true;
     }
-    const ViewRecord& view = historyViews[historyPos];
-    xMin = view.xMin;
-    xMax = view.xMax;
-    yMin = view.yMin;
-    yMax = view.yMax;
-    zoom = view.zoom;
+    PlaceBounds(historyViews[historyPos]);
     auto& slot = historyPixels[historyPos];
     std::memcpy(pixels, slot.get(), PixelBuffer::ByteCount(width, height));
     slot.reset();
@@ -236,20 +237,15 @@ void CFractal::BeginPart() {
     done = false;
 }
 
-void CFractal::InitDefaults() {
-    ResetView();
-    FillBuiltinPalettes();
-    SelectPalette(0);
-}
-
-void CFractal::CopyViewFrom(const CFractal& source) {
-    zoom = source.zoom;
-    iterations = source.iterations;
-    exponent = source.exponent;
-    xMin = source.xMin;
-    xMax = source.xMax;
-    yMax = source.yMax;
-    yMin = source.yMin;
+void CFractal::Init(const CFractal* source) {
+    if (source == nullptr) {
+        ResetView();
+        FillBuiltinPalettes();
+        SelectPalette(0);
+        return;
+    }
+    ApplyView(source->View());
+    CopyColoringFrom(*source);
 }
 
 void CFractal::CopyColoringFrom(const CFractal& source) {

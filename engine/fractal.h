@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/fractal_kind.h"
 #include "engine/fractal_view.h"
 #include "engine/palette.h"
 #include "winsys/message_core.h"
@@ -21,9 +22,8 @@ int ScaledIterations(int iterations, bool increase);
 
 class CFractal {
   public:
-    struct ViewRecord {
-        double xMin, xMax, yMin, yMax, zoom;
-    };
+    // A view kept in the history; a step back restores its bounds and zoom only.
+    using ViewRecord = FractalView;
     static constexpr int historyCapacity = 10;
 
     // 640 x 512 with its own zeroed picture; not computing (done).
@@ -39,6 +39,7 @@ class CFractal {
     virtual void Render(int firstColumn, int columnStep) = 0;
     // Has the whole picture computed by the worker threads; returns at once.
     virtual void StartRender();
+    // Back to the kind's default view (DefaultView); palettes, colouring and blur stay.
     virtual void ResetView() {}
 
     // Picture storage.
@@ -62,6 +63,8 @@ class CFractal {
     // The view as a value (with the seed for a Julia renderer), and back.
     virtual FractalView View() const;
     virtual void ApplyView(const FractalView& view);
+    // The seed a Julia set is drawn for; a Mandelbrot renderer has none and ignores it.
+    void SetSeed(double seedX, double seedY);
     bool ZoomToRectangle(int x1, int y1, int x2, int y2);
     bool StepBack();
 
@@ -103,14 +106,15 @@ class CFractal {
     template <typename ColumnFn>
     void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
 
-    // A renderer made without a source: the kind's default view and palettes, palette 0.
-    void InitDefaults();
-    // A copy of a renderer takes over its view (CopyViewFrom), then the kind's own fields,
-    // then its colouring and palettes (CopyColoringFrom), so that it colours like its source.
-    void CopyViewFrom(const CFractal& source);
-    void CopyColoringFrom(const CFractal& source);
+    // Without a source: the kind's default view and palettes, palette 0. With one of the same
+    // kind: its view (with the seed), then its colouring and palettes, so that the copy
+    // colours exactly like its source. Called by the kinds' constructors.
+    void Init(const CFractal* source);
 
   private:
+    void PlaceBounds(const FractalView& view);
+    void CopyColoringFrom(const CFractal& source);
+
     bool FinishComputing();
     bool FinishReporting();
     void DeliverNotice(winsys::UINT message, bool send);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/fractal_view.h"
 #include "winsys/message_core.h"
 
 class CFractal;
@@ -17,3 +18,7 @@ std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
                                        winsys::HWND notifyWindow, const CFractal* source = nullptr);
 
 FractalKind KindOf(const CFractal& renderer);
+
+// The view a renderer of kind starts with and goes back to: 3 wide and 2.5 high around -0.75
+// (Mandelbrot) or 0 (Julia, with its seed).
+FractalView DefaultView(FractalKind kind);

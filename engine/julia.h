@@ -10,13 +10,13 @@ class CJulia : public CFractal {
 
     void FillBuiltinPalettes() override;
     void Render(int firstColumn, int columnStep) override;
-    void ResetView() override;
+    void ResetView() override { ApplyView(DefaultView(kKind)); }
+    // With the seed.
     FractalView View() const override;
     void ApplyView(const FractalView& view) override;
 
+    static constexpr FractalKind kKind = FractalKind::Julia;
+
     double seedX = -0.4;
     double seedY = 0.6;
-
-  private:
-    void Init(const CJulia* source);
 };

@@ -13,8 +13,7 @@ class CMandelbrot : public CFractal {
 
     void FillBuiltinPalettes() override;
     void Render(int firstColumn, int columnStep) override;
-    void ResetView() override;
+    void ResetView() override { ApplyView(DefaultView(kKind)); }
 
-  private:
-    void Init(const CMandelbrot* source);
+    static constexpr FractalKind kKind = FractalKind::Mandelbrot;
 };

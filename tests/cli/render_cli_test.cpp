@@ -11,12 +11,13 @@
 #include "../output/scratch_dir.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal_kind.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace cli;
 
 using Args = std::vector<std::string>;
 
@@ -47,7 +48,7 @@ struct EqualityCase {
 const std::vector<std::uint8_t> kCustomColors = {0, 0, 0, 255, 0, 0, 255, 255, 0, 9, 9, 9};
 
 std::unique_ptr<CFractal> ZoomedMandelbrot() {
-    auto r = std::make_unique<CMandelbrot>(101, 37, nullptr);
+    auto r = MakeRenderer(FractalKind::Mandelbrot, 101, 37, nullptr);
     r->SetView(-0.5, 0.25, 200, 4, 2);
     r->SelectPalette(2);
     r->smoothColoring = 1;
@@ -56,9 +57,8 @@ std::unique_ptr<CFractal> ZoomedMandelbrot() {
 }
 
 std::unique_ptr<CFractal> CustomJulia() {
-    auto r = std::make_unique<CJulia>(64, 48, nullptr);
-    r->seedX = -0.8;
-    r->seedY = 0.156;
+    auto r = MakeRenderer(FractalKind::Julia, 64, 48, nullptr);
+    r->SetSeed(-0.8, 0.156);
     r->exponent = 3;
     r->SetCustomPalette(kCustomColors.data(), static_cast<int>(kCustomColors.size()));
     r->customTable.intervalSize = 0;
@@ -69,7 +69,7 @@ std::unique_ptr<CFractal> CustomJulia() {
 }
 
 std::unique_ptr<CFractal> CustomMandelbrotDefaults() {
-    auto r = std::make_unique<CMandelbrot>(40, 30, nullptr);
+    auto r = MakeRenderer(FractalKind::Mandelbrot, 40, 30, nullptr);
     r->SetCustomPalette(kCustomColors.data(), static_cast<int>(kCustomColors.size()));
     r->customTable.intervalSize = 20;
     r->customTable.increment = 40;
@@ -79,7 +79,7 @@ std::unique_ptr<CFractal> CustomMandelbrotDefaults() {
 
 std::unique_ptr<CFractal> RebandedBuiltin() {
     // Palette 2 of the Mandelbrot set with a first band of 5 keeps its increment of 8.
-    auto r = std::make_unique<CMandelbrot>(50, 40, nullptr);
+    auto r = MakeRenderer(FractalKind::Mandelbrot, 50, 40, nullptr);
     r->iterations = 300;
     const ColorTable& table = r->builtinTables[1];
     r->SetCustomPalette(table.colors->data(), table.byteCount());
@@ -92,7 +92,7 @@ std::unique_ptr<CFractal> RebandedBuiltin() {
 std::unique_ptr<CFractal> JuliaZoomOnly() {
     // A zoom without a centre is placed around the fractal's own centre; palette 3 of a Julia
     // set is its last one, palette 2.
-    auto r = std::make_unique<CJulia>(30, 20, nullptr);
+    auto r = MakeRenderer(FractalKind::Julia, 30, 20, nullptr);
     r->SetView(0, 0, 50, 2, 2.5);
     r->SelectPalette(1);
     return Reference(std::move(r));

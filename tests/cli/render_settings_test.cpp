@@ -4,21 +4,30 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The explorer's dialog settings beside the command line's: the two must not clash.
+#include "dialogs/render_settings.h"
+
+static_assert(!std::is_same_v<RenderSettings, cli::RenderSettings>);
 
 namespace {
 
+using cli::ParseOutcome;
+using cli::ParseRenderArguments;
+
 using Args = std::vector<std::string>;
 
-RenderSettings Parse(Args args) {
+cli::RenderSettings Parse(Args args) {
     args.insert(args.end(), {"--output", "out.bmp"});
     ParseOutcome outcome = ParseRenderArguments(args);
     EXPECT_TRUE(outcome.settings) << outcome.text;
-    return outcome.settings.value_or(RenderSettings{});
+    return outcome.settings.value_or(cli::RenderSettings{});
 }
 
 TEST(RenderSettings, DefaultsDependOnTheFractal) {
-    const RenderSettings m = Parse({});
+    const cli::RenderSettings m = Parse({});
     EXPECT_EQ(m.fractal, FractalKind::Mandelbrot);
     EXPECT_EQ(m.width, 640);
     EXPECT_EQ(m.height, 512);
@@ -29,7 +38,7 @@ TEST(RenderSettings, DefaultsDependOnTheFractal) {
     EXPECT_EQ(m.threads, 0u);
     EXPECT_EQ(m.output, "out.bmp");
 
-    const RenderSettings j = Parse({"--fractal", "julia"});
+    const cli::RenderSettings j = Parse({"--fractal", "julia"});
     EXPECT_EQ(j.fractal, FractalKind::Julia);
     EXPECT_EQ(j.iterations, 128);
     EXPECT_EQ(j.seedX, -0.4);
@@ -40,7 +49,7 @@ TEST(RenderSettings, ValuesInBothSpellingsIncludingNegativeNumbers) {
     for (const Args& args :
          {Args{"--center=-0.75,0.5", "--zoom=2.5", "--exponent=-2.5"},
           Args{"--center", "-0.75,0.5", "--zoom", "2.5", "--exponent", "-2.5"}}) {
-        const RenderSettings s = Parse(args);
+        const cli::RenderSettings s = Parse(args);
         EXPECT_EQ(s.centerX, -0.75);
         EXPECT_EQ(s.centerY, 0.5);
         EXPECT_EQ(s.zoom, 2.5);
@@ -49,7 +58,7 @@ TEST(RenderSettings, ValuesInBothSpellingsIncludingNegativeNumbers) {
 }
 
 TEST(RenderSettings, EveryOptionReachesItsField) {
-    const RenderSettings s =
+    const cli::RenderSettings s =
         Parse({"--fractal=julia", "--size", "802X10", "--iterations", "0", "--seed", "-0.8,-.156",
                "--palette-colors", " 0,0,0  1,2,3\t255,255,255 ", "--interval", "0", "--increment",
                "7.5", "--coloring", "smooth", "--blur", "strong", "--threads", "3"});
