@@ -1,0 +1,19 @@
+// Whether a number of frames fits in the memory this process can still have, asked before the
+// frames are made so that a too large animation is refused instead of half made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Bytes the process can still allocate: the least of the system's available memory, the room
+// left under its control group's limit and under its address-space limit. None when unknown.
+std::optional<std::uint64_t> AvailableMemory();
+
+// Bytes of count frames of width x height: their pictures and their renderers.
+std::uint64_t FrameBytes(std::int64_t count, int width, int height);
+
+// Empty when count frames of width x height can be made, given available bytes (plus
+// freeable, what will be released first); otherwise the message to show.
+std::string FrameMemoryProblem(std::int64_t count, int width, int height,
+                               std::optional<std::uint64_t> available, std::uint64_t freeable = 0);
