@@ -126,8 +126,9 @@ TEST(Curve, ZoomPathBlendsIterationsByTheIntegerRule) {
     EXPECT_DOUBLE_EQ(k.xMin, (0.75 * -2 + 0.125 * -1) / 0.875);
     EXPECT_DOUBLE_EQ(k.exponent, (0.75 * 2 + 0.125 * 3) / 0.875);
     // The ends are the keys themselves.
-    EXPECT_EQ(path.Evaluate(1), path.KeyAt(0));
-    EXPECT_EQ(path.Evaluate(3), path.KeyAt(1));
+    ExpectBounds(path.Evaluate(1), path.KeyAt(0));
+    ExpectBounds(path.Evaluate(3), path.KeyAt(1));
+    EXPECT_EQ(path.Evaluate(3).exponent, 3);
 }
 
 TEST(ZoomPath, KeysAndKnots) {

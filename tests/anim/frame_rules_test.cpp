@@ -17,14 +17,6 @@ ZoomPath PathOf(std::initializer_list<PathKey> keys) {
     return path;
 }
 
-void ExpectBounds(const FractalView& v, const PathKey& k) {
-    EXPECT_EQ(v.xMin, k.xMin);
-    EXPECT_EQ(v.xMax, k.xMax);
-    EXPECT_EQ(v.yMin, k.yMin);
-    EXPECT_EQ(v.yMax, k.yMax);
-    EXPECT_EQ(v.iterations, k.iterations);
-}
-
 }  // namespace
 
 TEST(FrameRules, ExponentSequence) {
