@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../output/scratch_dir.h"
@@ -272,6 +278,43 @@ TEST_F(RenderProgram, ABlurredPictureNeedsNoCopyOfItself) {
               0)
         << err;
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 10000u * 30000u);
+}
+
+TEST_F(RenderProgram, ASignalRemovesTheTemporaryAndKeepsTheFileSavedBefore) {
+    const fs::path kept = dir / "kept.bmp";
+    std::ofstream(kept) << "saved before";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        // Long enough to be caught while computing; the temporary exists from the start.
+        const std::string output = kept.string();
+        const char* argv[] = {QUILVANE_RENDER_PROGRAM,
+                              "--size",
+                              "2000x2000",
+                              "--iterations",
+                              "1000000",
+                              "--threads",
+                              "1",
+                              "--output",
+                              output.c_str(),
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(
+            posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int wait = 0; wait < 5000 && dir.Names().size() < 2; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(dir.Names().size(), 2u);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+        EXPECT_EQ(ReadFile(kept), "saved before");
+    }
 }
 
 }  // namespace
