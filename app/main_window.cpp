@@ -9,7 +9,7 @@
 #include "dialogs/fractal_settings_dialog.h"
 #include "engine/julia.h"
 #include "engine/render_pool.h"
-#include "output/bmp_writer.h"
+#include "output/picture_file.h"
 #include "output/render_image_dialog.h"
 #include "output/save_prompts.h"
 #include "winsys/private_messages.h"
@@ -286,7 +286,8 @@ void CMainWindow::SaveImage() {
         return;
     }
     PictureSize size = ChosenSize(renderSettings);
-    if (size.width < 10 || size.height < 1 || size.width > INT_MAX || size.height > INT_MAX) {
+    const PictureSizeFit fit = FitOfPictureSize(size.width, size.height);
+    if (fit == PictureSizeFit::TooSmall) {
         MessageBox(handle(), "The picture must be at least 10 pixels wide and 1 pixel high.",
                    "Render image", MB_ICONEXCLAMATION);
         return;
@@ -294,7 +295,7 @@ void CMainWindow::SaveImage() {
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
     std::unique_ptr<CFractal> file;
     try {
-        if (BitmapFileSize(width, height) > UINT32_MAX) {
+        if (fit == PictureSizeFit::TooLarge) {
             throw std::bad_alloc();
         }
         if (fractalView->fractalKind == 1) {
@@ -323,7 +324,7 @@ void CMainWindow::SaveImage() {
     ShowElapsed();
     // The worker may still run through its last columns (after a cancel) and report.
     WaitServingSends([&] { return file->done.load(); });
-    if (result == IDOK && !WriteBitmapFile(*path, file->pixels, file->width, file->height).ok()) {
+    if (result == IDOK && !WritePicture(*path, *file).ok()) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }
 }

@@ -8,7 +8,7 @@
 
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
-#include "output/bmp_writer.h"
+#include "output/picture_file.h"
 
 using namespace cli;
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const RenderSettings& s = *parsed.settings;
-    if (const std::string problem = BitmapSizeProblem(s.width, s.height); !problem.empty()) {
+    if (const std::string problem = PictureSizeProblem(s.width, s.height); !problem.empty()) {
         return Fail(problem);
     }
     // Opened before rendering, so no computing time is spent on a file that cannot be written.
@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
     }
 
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
-    PixelBuffer picture;
+    std::unique_ptr<CFractal> renderer;
     try {
-        picture = RenderPicture(s, terminal ? ShowProgress : std::function<void(int)>{});
+        renderer = MakeRendererFor(s);
+        RenderPicture(*renderer, s.threads, terminal ? ShowProgress : std::function<void(int)>{});
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for a " + SizeText(s) + " picture");
     } catch (const std::system_error& e) {
@@ -61,9 +62,7 @@ int main(int argc, char** argv) {
         std::fputs("\n", stderr);
     }
 
-    if (const WriteStatus written =
-            WriteBitmap(file, picture.data(), picture.width(), picture.height());
-        !written.ok()) {
+    if (const WriteStatus written = WritePicture(file, *renderer); !written.ok()) {
         return Fail(written.message);
     }
     return 0;

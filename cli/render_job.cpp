@@ -98,19 +98,17 @@ std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
     return renderer;
 }
 
-PixelBuffer RenderPicture(const RenderSettings& settings,
-                          const std::function<void(int percent)>& progress) {
-    std::unique_ptr<CFractal> renderer = MakeRendererFor(settings);
-    ProgressCounter counter(renderer->width, progress);
-    RenderThreadPool pool(settings.threads);
+void RenderPicture(CFractal& renderer, unsigned threads,
+                   const std::function<void(int percent)>& progress) {
+    ProgressCounter counter(renderer.width, progress);
+    RenderThreadPool pool(threads);
     PoolInstallation installed(pool);
 
-    renderer->notifyWindow = counter.handle();
-    renderer->StartRender();
-    winsys::WaitServingSends([&] { return renderer->done.load(); });
+    renderer.notifyWindow = counter.handle();
+    renderer.StartRender();
+    winsys::WaitServingSends([&] { return renderer.done.load(); });
     winsys::PumpMessages();  // the posted completion notices
-    renderer->notifyWindow = nullptr;
-    return std::move(renderer->ownPixels);
+    renderer.notifyWindow = nullptr;
 }
 
 }  // namespace cli

@@ -17,10 +17,10 @@ FractalView RequestedView(const RenderSettings& settings);
 // std::bad_alloc when its picture cannot be allocated.
 std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& settings);
 
-// Computes the picture on settings.threads workers; progress(percent) is called on the calling
-// thread as columns are done. Throws std::bad_alloc when memory runs short and
-// std::system_error when the workers cannot be started.
-PixelBuffer RenderPicture(const RenderSettings& settings,
-                          const std::function<void(int percent)>& progress = {});
+// Computes the renderer's picture on threads workers (0: every processor); progress(percent)
+// is called on the calling thread as columns are done. Throws std::system_error when the
+// workers cannot be started.
+void RenderPicture(CFractal& renderer, unsigned threads,
+                   const std::function<void(int percent)>& progress = {});
 
 }  // namespace cli

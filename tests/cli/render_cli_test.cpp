@@ -36,8 +36,11 @@ std::vector<std::uint8_t> Bytes(const std::uint8_t* pixels, const CFractal& r) {
     return {pixels, pixels + PixelBuffer::ByteCount(r.width, r.height)};
 }
 
-std::vector<std::uint8_t> Bytes(const PixelBuffer& picture) {
-    return {picture.data(), picture.data() + picture.byteCount()};
+std::vector<std::uint8_t> Rendered(const RenderSettings& s,
+                                   const std::function<void(int)>& progress = {}) {
+    const auto renderer = MakeRendererFor(s);
+    RenderPicture(*renderer, s.threads, progress);
+    return Bytes(renderer->pixels, *renderer);
 }
 
 // The reference pictures are configured field by field here, computed in one part.
@@ -130,7 +133,7 @@ TEST(RenderPicture, EqualsTheRendererComputedInOnePart) {
         for (const char* threads : {"1", "3"}) {
             Args args = c.args;
             args.insert(args.end(), {"--threads", threads});
-            EXPECT_EQ(Bytes(RenderPicture(Settings(args))), Bytes(reference->pixels, *reference))
+            EXPECT_EQ(Rendered(Settings(args)), Bytes(reference->pixels, *reference))
                 << "threads " << threads;
         }
     }
@@ -138,15 +141,15 @@ TEST(RenderPicture, EqualsTheRendererComputedInOnePart) {
 
 TEST(RenderPicture, ReportsProgressUpToAHundred) {
     std::vector<int> seen;
-    RenderPicture(Settings({"--size", "1024x8", "--threads", "3"}),
-                  [&](int percent) { seen.push_back(percent); });
+    Rendered(Settings({"--size", "1024x8", "--threads", "3"}),
+             [&](int percent) { seen.push_back(percent); });
     ASSERT_EQ(seen.size(), 11u);  // one per multiple of width / 10
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 100);
 }
 
 TEST(RenderPicture, AnUnallocatableSizeThrowsBadAlloc) {
-    EXPECT_THROW(RenderPicture(Settings({"--size", "2147483647x2147483647"})), std::bad_alloc);
+    EXPECT_THROW(MakeRendererFor(Settings({"--size", "2147483647x2147483647"})), std::bad_alloc);
 }
 
 // --- The program itself ---

@@ -1,4 +1,5 @@
 #include "output/bmp_writer.h"
+#include "output/picture_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -170,6 +171,27 @@ TEST_F(BmpWriter, RefusedTargetsCreateAndChangeNothingAndSayWhy) {
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.bmp", "pipe.bmp"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder.bmp"));
+}
+
+TEST(PictureSize, RendererAndFormatLimits) {
+    // Rows of 32 bytes: 54 + 32 * 134217726 is the last size below 2^32.
+    struct Case {
+        long long width, height;
+        PictureSizeFit fit;
+    };
+    for (const Case& c :
+         {Case{10, 1, PictureSizeFit::Fits}, Case{9, 100, PictureSizeFit::TooSmall},
+          Case{10, 0, PictureSizeFit::TooSmall}, Case{-10, -1, PictureSizeFit::TooSmall},
+          Case{10, 134217726, PictureSizeFit::Fits}, Case{10, 134217727, PictureSizeFit::TooLarge},
+          Case{40000, 40000, PictureSizeFit::TooLarge},
+          Case{1LL << 31, 1, PictureSizeFit::TooLarge}}) {
+        EXPECT_EQ(FitOfPictureSize(c.width, c.height), c.fit) << c.width << "x" << c.height;
+        EXPECT_EQ(PictureSizeProblem(c.width, c.height).empty(), c.fit == PictureSizeFit::Fits);
+    }
+    EXPECT_EQ(PictureSizeProblem(9, 1),
+              "a picture must be at least 10 pixels wide and 1 pixel high");
+    EXPECT_EQ(PictureSizeProblem(1LL << 31, 1),
+              "a 2147483648x1 picture is too large for a BMP file (4 GiB at most)");
 }
 
 TEST_F(BmpWriter, AFailingWriteLeavesTheExistingFileIntact) {
