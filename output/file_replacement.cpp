@@ -193,8 +193,10 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     for (int attempt = 0; attempt < 100 && temporaryFd_ < 0; ++attempt) {
         const std::string name = folder + "/.quilvane-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++) + ".tmp";
-        // The umask's permissions for a new file; a replaced one gets its own back in Commit.
-        temporaryFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // A new file gets the umask's permissions; a replaced one gets its own in Commit and
+        // shows no one else its new contents before.
+        temporaryFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                              targetFd_ >= 0 ? 0600 : 0666);
         if (temporaryFd_ >= 0) {
             temporary_ = name;
             slot_ = registry.Add(temporary_);

@@ -64,6 +64,8 @@ TEST_F(FileReplacementTest, AnUncommittedTemporaryGoesWithTheReplacement) {
     {
         FileReplacement file((dir / "kept.bmp").string());
         ASSERT_TRUE(file.ok());
+        // The old file's mode comes with the commit; until then the new contents are private.
+        EXPECT_EQ(Stat(file.temporaryPath()).st_mode & 07777, 0600u);
         ASSERT_EQ(::write(file.descriptor(), "half", 4), 4);
         EXPECT_EQ(dir.Names().size(), 2u);
     }
