@@ -1,1 +1,0 @@
-// Nothing: stands in for the video writer until its sources are added.
