@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -187,10 +188,23 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
         return;
     }
 
+    int error = CreateTemporary(DirectoryOf(target_));
+    if ((error == EACCES || error == EPERM) && targetFd_ >= 0) {
+        // A file the user may write in a folder the user may not: it can only be overwritten,
+        // so the picture waits among the temporary files.
+        const char* folder = std::getenv("TMPDIR");
+        error = CreateTemporary(folder != nullptr && *folder != '\0' ? folder : "/tmp");
+        overwriteOnly_ = true;
+    }
+    if (error != 0) {
+        Fail(WriteCode::CannotCreate, error);
+    }
+}
+
+int FileReplacement::CreateTemporary(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
-    const std::string folder = DirectoryOf(target_);
     SignalBlock block;
-    for (int attempt = 0; attempt < 100 && temporaryFd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = folder + "/.quilvane-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++) + ".tmp";
         // A new file gets the umask's permissions; a replaced one gets its own in Commit and
@@ -200,14 +214,13 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
         if (temporaryFd_ >= 0) {
             temporary_ = name;
             slot_ = registry.Add(temporary_);
-        } else if (errno != EEXIST) {
-            Fail(WriteCode::CannotCreate, errno);
-            return;
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
         }
     }
-    if (temporaryFd_ < 0) {
-        Fail(WriteCode::CannotCreate, EEXIST);
-    }
+    return EEXIST;
 }
 
 FileReplacement::~FileReplacement() {
@@ -232,7 +245,8 @@ WriteStatus FileReplacement::Commit() {
         // A rename would part the other names from the new picture, or hand someone else's
         // file to us.
         const bool otherOwner = mine.st_uid != old.st_uid || mine.st_gid != old.st_gid;
-        if (old.st_nlink > 1 || (otherOwner && ::fchown(temporaryFd_, old.st_uid, old.st_gid))) {
+        if (overwriteOnly_ || old.st_nlink > 1 ||
+            (otherOwner && ::fchown(temporaryFd_, old.st_uid, old.st_gid))) {
             return OverwriteInPlace();
         }
         // After the owner, which clears set-id bits.

@@ -9,10 +9,11 @@
 // Opening asks what writing the target itself would ask (a file the user may not write, or one
 // that is not a regular file, is refused and stays untouched), follows a symbolic link to the
 // file it names (the link stays a link, also when that file does not exist yet) and creates
-// the temporary in the folder of that file. The writer fills the temporary, by its path or
-// through the descriptor, and calls Commit. A temporary not committed is removed when the
-// replacement goes, and, once the command line has installed the clean-up, when the process is
-// ended by a signal.
+// the temporary in the folder of that file (or, for a file the user may write in a folder the
+// user may not, among the temporary files of $TMPDIR or /tmp). The writer fills the temporary,
+// by its path or through the descriptor, and calls Commit. A temporary not committed is removed
+// when the replacement goes, and, once the command line has installed the clean-up, when the
+// process is ended by a signal.
 //
 // Contract: status() and Commit() tell the caller what went wrong, in a message naming the
 // path as given; the caller tells the user.
@@ -30,14 +31,15 @@ class FileReplacement {
     const std::string& path() const { return path_; }
     // The file that Commit replaces or creates: the path given, symbolic links followed.
     const std::string& targetPath() const { return target_; }
-    // The temporary beside it, open for reading and writing at descriptor(); the descriptor
+    // The temporary, open for reading and writing at descriptor(); the descriptor
     // stays open until Commit, so a writer that opens the path itself writes the same file.
     const std::string& temporaryPath() const { return temporary_; }
     int descriptor() const { return temporaryFd_; }
 
     // Syncs the temporary to the disk and renames it over the target, keeping the target's
-    // mode, owner and group. A target with more than one name (hard links), or whose owner
-    // cannot be kept, is instead overwritten in place with the finished bytes. At most once;
+    // mode, owner and group. A target with more than one name (hard links), whose owner cannot
+    // be kept, or whose temporary could not be made beside it, is instead overwritten in place
+    // with the finished bytes. At most once;
     // after a failure the temporary is gone and the target unchanged (an overwrite in place
     // that fails part of the way is the exception the caller's message names).
     WriteStatus Commit();
@@ -48,6 +50,7 @@ class FileReplacement {
     static void InstallSignalCleanup();
 
   private:
+    int CreateTemporary(const std::string& folder);
     WriteStatus Fail(WriteCode code, int error);
     WriteStatus OverwriteInPlace();
     void Discard();
@@ -56,7 +59,8 @@ class FileReplacement {
     std::string target_;
     std::string temporary_;
     int temporaryFd_ = -1;
-    int targetFd_ = -1;  // an existing target, opened for writing to ask for the right
-    int slot_ = -1;      // in the signal clean-up's registry
+    int targetFd_ = -1;           // an existing target, opened for writing to ask for the right
+    int slot_ = -1;               // in the signal clean-up's registry
+    bool overwriteOnly_ = false;  // the temporary is not beside the target
     WriteStatus status_;
 };

@@ -110,12 +110,7 @@ TEST_F(FileReplacementTest, LinksStayLinksAndHardLinkedFilesAreWrittenInPlace) {
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{"absolute.bmp", "chain.bmp", "dangling.bmp",
                                         "into-folder.bmp", "later.bmp", "shared.bmp", "sub"}));
-    std::vector<std::string> inSub;
-    for (const auto& entry : fs::directory_iterator(dir / "sub")) {
-        inSub.push_back(entry.path().filename().string());
-    }
-    std::sort(inSub.begin(), inSub.end());
-    EXPECT_EQ(inSub,
+    EXPECT_EQ(ScratchDir::NamesIn(dir / "sub"),
               (std::vector<std::string>{"absolute-later.bmp", "other-name.bmp", "real.bmp"}));
 }
 
@@ -195,6 +190,7 @@ TEST_F(FileReplacementTest, AsAnotherUserTheTargetsOwnRightsDecide) {
         {"link-to-read-only.bmp", 0, false,
          "Cannot create " + (dir / "link-to-read-only.bmp").string() + denied},
         {"closed/new.bmp", 0, false, "Cannot create " + (dir / "closed/new.bmp").string() + denied},
+        {"closed/shared.bmp", 0666, false, ""},  // the picture waits in TMPDIR
     };
     for (const Case& c : cases) {
         if (c.mode != 0) {
@@ -206,8 +202,11 @@ TEST_F(FileReplacementTest, AsAnotherUserTheTargetsOwnRightsDecide) {
         }
     }
     fs::create_symlink("read-only.bmp", dir / "link-to-read-only.bmp");
+    fs::create_directory(dir / "tmp");
+    ASSERT_EQ(::chmod((dir / "tmp").c_str(), 0777), 0);
 
     const std::optional<std::string> results = AsNobody([&] {
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         std::string messages;
         for (const Case& c : cases) {
             messages += WriteBitmapFile((dir / c.name).string(), kPixel, 1, 1).message + "\n";
@@ -233,10 +232,11 @@ TEST_F(FileReplacementTest, AsAnotherUserTheTargetsOwnRightsDecide) {
                   c.expected.empty() ? kPictureBytes : std::string("saved before").size());
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link-to-read-only.bmp"));
-    EXPECT_TRUE(fs::is_empty(dir / "closed"));
-    EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{"closed", "link-to-read-only.bmp", "own-read-only.bmp",
-                                        "own.bmp", "read-only.bmp", "roots.bmp", "shared.bmp"}));
+    EXPECT_EQ(ScratchDir::NamesIn(dir / "closed"), std::vector<std::string>{"shared.bmp"});
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{
+                               "closed", "link-to-read-only.bmp", "own-read-only.bmp", "own.bmp",
+                               "read-only.bmp", "roots.bmp", "shared.bmp", "tmp"}));
 }
 
 }  // namespace
