@@ -31,6 +31,8 @@ void ShowProgress(int percent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any writer starts: no signal may leave a temporary behind.
+    FileReplacement::InstallSignalCleanup();
     const ParseOutcome parsed =
         ParseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.settings) {
@@ -42,7 +44,6 @@ int main(int argc, char** argv) {
         return Fail(problem);
     }
     // Opened before rendering, so no computing time is spent on a file that cannot be written.
-    FileReplacement::InstallSignalCleanup();
     FileReplacement file(s.output);
     if (!file.ok()) {
         return Fail(file.status().message);
