@@ -7,7 +7,6 @@
 #include "color/custom_palette_dialog.h"
 #include "controls/julia_dialog.h"
 #include "dialogs/fractal_settings_dialog.h"
-#include "engine/julia.h"
 #include "engine/render_pool.h"
 #include "output/picture_file.h"
 #include "output/render_image_dialog.h"
@@ -50,8 +49,8 @@ CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
     CenterOverParent(handle());
     SetMenu(mandelbrotMenu.get());
     defaultNotices_ = std::make_unique<NoticeRelay>(*this);
-    defaultMandelbrot = std::make_unique<CMandelbrot>(640, 512, nullptr);
-    smallDefaultMandelbrot = std::make_unique<CMandelbrot>(320, 256, nullptr);
+    defaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    smallDefaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
     defaultMandelbrot->notifyWindow = defaultNotices_->handle();
     firstPicturePending = true;
     stopWatch.Start();
@@ -73,7 +72,9 @@ CMainWindow::~CMainWindow() {
 }
 
 Menu& CMainWindow::CurrentMenu() const {
-    return fractalView != nullptr && fractalView->fractalKind == 1 ? *juliaMenu : *mandelbrotMenu;
+    return fractalView != nullptr && fractalView->fractalKind == FractalKind::Julia
+               ? *juliaMenu
+               : *mandelbrotMenu;
 }
 
 LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -139,7 +140,9 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
     constexpr auto coloringIs = [](const W& w, int smooth) {
         return w.fractalView->renderer->smoothColoring == smooth;
     };
-    constexpr auto kindIs = [](const W& w, int kind) { return w.fractalView->fractalKind == kind; };
+    constexpr auto kindIs = [](const W& w, int kind) {
+        return w.fractalView->fractalKind == static_cast<FractalKind>(kind);
+    };
     constexpr auto blur = [](W& w, int mode) { w.ChooseBlur(mode); };
     constexpr auto palette = [](W& w, int index) { w.ChoosePalette(index); };
     constexpr auto coloring = [](W& w, int smooth) { w.ChooseColoring(smooth); };
@@ -149,7 +152,7 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
         {kSaveImage, kAlways, [](W& w, int) { w.SaveImage(); }},
         {kMandelbrot, kWaits,
          [](W& w, int) {
-             if (w.fractalView->fractalKind == 1) {
+             if (w.fractalView->fractalKind == FractalKind::Julia) {
                  w.SwitchToMandelbrot();
              }
          },
@@ -231,8 +234,8 @@ void CMainWindow::ChooseColoring(int smooth) {
     RenderAgain();
 }
 
-void CMainWindow::ShowMenuFor(bool julia) {
-    Menu& menu = julia ? *juliaMenu : *mandelbrotMenu;
+void CMainWindow::ShowMenuFor(FractalKind kind) {
+    Menu& menu = kind == FractalKind::Julia ? *juliaMenu : *mandelbrotMenu;
     SetMenu(&menu);
 }
 
@@ -245,13 +248,13 @@ void CMainWindow::InstallStoredPalette() {
 }
 
 void CMainWindow::SwitchToMandelbrot() {
-    ShowMenuFor(false);
+    ShowMenuFor(FractalKind::Mandelbrot);
     fractalView->ShowMandelbrot();
     InstallStoredPalette();
 }
 
 void CMainWindow::SwitchedToJulia() {
-    ShowMenuFor(true);
+    ShowMenuFor(FractalKind::Julia);
     InstallStoredPalette();
     RefreshMenu(CurrentMenu());
 }
@@ -271,12 +274,12 @@ void CMainWindow::OpenCustomPalette() {
 }
 
 void CMainWindow::OpenFractalSettings() {
-    const bool julia = fractalView->fractalKind == 1;
-    FractalSettingsDialog dialog(renderSettings, *fractalView->renderer, julia);
+    const FractalKind kind = fractalView->fractalKind;
+    FractalSettingsDialog dialog(renderSettings, *fractalView->renderer, kind);
     if (dialog.DoModal(handle()) != IDOK) {
         return;
     }
-    ApplyFractalSettings(renderSettings, *fractalView->renderer, julia);
+    ApplyFractalSettings(renderSettings, *fractalView->renderer);
     RenderAgain();
 }
 
@@ -298,13 +301,8 @@ void CMainWindow::SaveImage() {
         if (fit == PictureSizeFit::TooLarge) {
             throw std::bad_alloc();
         }
-        if (fractalView->fractalKind == 1) {
-            file = std::make_unique<CJulia>(width, height, handle(),
-                                            static_cast<CJulia*>(fractalView->renderer.get()));
-        } else {
-            file = std::make_unique<CMandelbrot>(
-                width, height, handle(), static_cast<CMandelbrot*>(fractalView->renderer.get()));
-        }
+        file = MakeRenderer(fractalView->fractalKind, width, height, handle(),
+                            fractalView->renderer.get());
     } catch (const std::bad_alloc&) {
         MessageBox(handle(), "A picture of that size is too large.", "Render image",
                    MB_ICONEXCLAMATION);
@@ -314,8 +312,7 @@ void CMainWindow::SaveImage() {
     if (!path) {
         return;
     }
-    const RenderSettings& s = renderSettings;
-    file->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
+    file->ApplyView(renderSettings.view);
     INT_PTR result;
     {
         SaveProgressDialog progress(*file, stopWatch);

@@ -9,7 +9,7 @@
 #include "color/stored_palettes.h"
 #include "controls/control_fractal.h"
 #include "dialogs/render_settings.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal.h"
 #include "winsys/qt/frame_window.h"
 #include "winsys/qt/menu.h"
 #include "winsys/stop_watch.h"
@@ -30,8 +30,8 @@ class CMainWindow : public winsys::FrameWindow {
     std::unique_ptr<winsys::Menu> juliaMenu;
     StopWatch stopWatch;
     std::unique_ptr<CControlFractal> fractalView;
-    std::unique_ptr<CMandelbrot> defaultMandelbrot;
-    std::unique_ptr<CMandelbrot> smallDefaultMandelbrot;
+    std::unique_ptr<CFractal> defaultMandelbrot;
+    std::unique_ptr<CFractal> smallDefaultMandelbrot;
     bool firstPicturePending = false;
     float progressCount = 0;
     StoredPalettes palettes;
@@ -107,7 +107,7 @@ class CMainWindow : public winsys::FrameWindow {
     void ChooseColoring(int smooth);
     void SwitchToMandelbrot();
     void InstallStoredPalette();
-    void ShowMenuFor(bool julia);
+    void ShowMenuFor(FractalKind kind);
     void OpenJuliaSet();
     void OpenCustomPalette();
     void OpenFractalSettings();

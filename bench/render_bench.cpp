@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
 #include "engine/simd_kernel.h"
@@ -87,12 +86,8 @@ struct Scene {
 };
 
 std::unique_ptr<CFractal> Make(const Scene& s, winsys::HWND window) {
-    std::unique_ptr<CFractal> f;
-    if (s.julia) {
-        f = std::make_unique<CJulia>(s.width, s.height, window);
-    } else {
-        f = std::make_unique<CMandelbrot>(s.width, s.height, window);
-    }
+    std::unique_ptr<CFractal> f = MakeRenderer(
+        s.julia ? FractalKind::Julia : FractalKind::Mandelbrot, s.width, s.height, window);
     f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
     f->smoothColoring = s.smooth;
     return f;
@@ -119,6 +114,7 @@ double RenderOnPool(CFractal& f, unsigned workers) {
 double PixelIterations(const Scene& s) {
     const KernelSetup k(s.iterations, s.exponent, false);
     auto f = Make(s, nullptr);
+    const FractalView view = f->View();
     std::vector<double> work(s.width, 0);
     std::vector<std::thread> threads;
     const unsigned n = AllWorkers();
@@ -131,8 +127,8 @@ double PixelIterations(const Scene& s) {
                     const double im0 =
                         f->yMin + (static_cast<double>(y) / s.height) * (f->yMax - f->yMin);
                     double re = re0, im = im0;
-                    const double cr = s.julia ? static_cast<CJulia&>(*f).seedX : re0;
-                    const double ci = s.julia ? static_cast<CJulia&>(*f).seedY : im0;
+                    const double cr = s.julia ? view.seedX : re0;
+                    const double ci = s.julia ? view.seedY : im0;
                     int count = 0;
                     switch (k.rule) {
                         case PowerRule::Square:
@@ -245,15 +241,15 @@ SCENE_BENCH(F_Fractional5000, kFractional5000)->Args({0, 0})->Args({0, 1})->Iter
 SCENE_BENCH(G_BoundarySmooth, kBoundarySmooth)->Args({0, 0})->Args({1, 0})->Args({2, 0});
 
 void H_StrongBlur(benchmark::State& state) {
-    CMandelbrot f(1280, 1024, nullptr);
-    f.Render(0, 1);
-    const auto picture = PictureOf(f);
-    f.blurMode = 2;
+    auto f = MakeRenderer(FractalKind::Mandelbrot, 1280, 1024, nullptr);
+    f->Render(0, 1);
+    const auto picture = PictureOf(*f);
+    f->blurMode = 2;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(picture.begin(), picture.end(), f.pixels);
+        std::copy(picture.begin(), picture.end(), f->pixels);
         state.ResumeTiming();
-        f.Blur();
+        f->Blur();
     }
     state.counters["M_pixels_per_s"] =
         benchmark::Counter(1280.0 * 1024 * state.iterations() / 1e6, benchmark::Counter::kIsRate);

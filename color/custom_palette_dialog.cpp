@@ -58,7 +58,7 @@ void CustomPaletteDialog::OnInitDialog() {
 
     const std::vector<std::uint8_t> edited = BuildEditedPalette(n);
     preview = std::make_unique<CControlPreview>(handle(), edited.data(), 3 * n, table.intervalSize,
-                                                table.increment, view_.fractalKind == 0);
+                                                table.increment, view_.fractalKind);
     ShowIterations();
 }
 

@@ -1,23 +1,16 @@
 #include "color/palette_preview.h"
 
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
-
 using namespace winsys;
 
 CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, int byteCount,
-                                 double intervalSize, double increment, bool mandelbrot)
+                                 double intervalSize, double increment, FractalKind kind)
     : CCustomControl(parentWindow) {
     className = "ControlPreview";
     width = 320;
     height = 256;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
-    if (mandelbrot) {
-        renderer = std::make_unique<CMandelbrot>(width, height, parentWindow);
-    } else {
-        renderer = std::make_unique<CJulia>(width, height, parentWindow);
-    }
+    renderer = MakeRenderer(kind, width, height, parentWindow);
     pixels = CreateBackBuffer();
     renderer->pixels = pixels;
     SetPalette(colors, byteCount, intervalSize, increment);

@@ -14,7 +14,7 @@ class CControlPreview : public CCustomControl {
     // parentWindow (the dialog) also receives the renderer's notices. Computes the first
     // picture before it returns.
     CControlPreview(winsys::HWND parentWindow, const std::uint8_t* colors, int byteCount,
-                    double intervalSize, double increment, bool mandelbrot);
+                    double intervalSize, double increment, FractalKind kind);
     // Stops a run of the workers first: it draws into this control's buffer.
     ~CControlPreview() override;
 

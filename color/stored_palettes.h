@@ -1,6 +1,7 @@
 // The custom palette kept for each fractal kind, so that it survives a switch of kind.
 #pragma once
 
+#include "engine/fractal_kind.h"
 #include "engine/palette.h"
 
 struct StoredPalettes {
@@ -12,7 +13,7 @@ struct StoredPalettes {
         mandelbrotCustomPalette = MandelbrotBuiltinTables()[0];
         juliaCustomPalette = JuliaBuiltinTables()[0];
     }
-    ColorTable& ForKind(int fractalKind) {
-        return fractalKind == 1 ? juliaCustomPalette : mandelbrotCustomPalette;
+    ColorTable& ForKind(FractalKind kind) {
+        return kind == FractalKind::Julia ? juliaCustomPalette : mandelbrotCustomPalette;
     }
 };

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
 
 using namespace winsys;
@@ -15,7 +13,7 @@ CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch
     height = 512;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
-    renderer = std::make_unique<CMandelbrot>(notifyWindow_);
+    renderer = MakeRenderer(fractalKind, 0, 0, notifyWindow_);
     pixels = CreateBackBuffer();
     renderer->AttachPixels(pixels);
 }
@@ -146,8 +144,10 @@ void CControlFractal::RenderAgain() {
     renderer->StartRender();
 }
 
-void CControlFractal::Replace(std::unique_ptr<CFractal> next, int kind) {
-    renderer = std::move(next);
+void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
+    renderer.reset();  // with its history of views
+    renderer = MakeRenderer(kind, 0, 0, notifyWindow_);
+    renderer->SetSeed(seedX, seedY);
     renderer->pixels = pixels;
     stopWatch_.Start();
     noticesOwed += 1;
@@ -158,16 +158,11 @@ void CControlFractal::Replace(std::unique_ptr<CFractal> next, int kind) {
 }
 
 void CControlFractal::ShowJulia(double seedX, double seedY) {
-    renderer.reset();
-    auto julia = std::make_unique<CJulia>(notifyWindow_);
-    julia->seedX = seedX;
-    julia->seedY = seedY;
-    Replace(std::move(julia), 1);
+    Replace(FractalKind::Julia, seedX, seedY);
 }
 
 void CControlFractal::ShowMandelbrot() {
-    renderer.reset();
-    Replace(std::make_unique<CMandelbrot>(notifyWindow_), 0);
+    Replace(FractalKind::Mandelbrot, 0, 0);
 }
 
 void CControlFractal::ShowPicture(const CFractal& source) {

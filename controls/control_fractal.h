@@ -35,7 +35,7 @@ class CControlFractal : public CCustomControl {
     bool Computing() const { return !renderer->done; }
 
     std::unique_ptr<CFractal> renderer;
-    int fractalKind = 0;
+    FractalKind fractalKind = FractalKind::Mandelbrot;
     std::uint8_t* pixels = nullptr;
     int selectionStartX = 0, selectionStartY = 0;
     int selectionEndX = 0, selectionEndY = 0;
@@ -54,7 +54,8 @@ class CControlFractal : public CCustomControl {
     void OnLeftButtonUp();
     void OnRightButtonDown();
     void ChangeIterations(bool increase);
-    void Replace(std::unique_ptr<CFractal> next, int kind);
+    // A new renderer of kind with the seed, computed at once.
+    void Replace(FractalKind kind, double seedX, double seedY);
 
     winsys::HWND notifyWindow_;
     StopWatch& stopWatch_;

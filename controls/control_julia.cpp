@@ -29,13 +29,11 @@ CControlJulia::CControlJulia(HWND dialog, int quality_, double seedX_, double se
     y_ = layout.y;
     RegisterControlClass();
     CreateControlWindow();
-    renderer = std::make_unique<CJulia>(dialog);
-    renderer->SetSize(width, height);
+    renderer = MakeRenderer(FractalKind::Julia, width, height, dialog);
     pixels = CreateBackBuffer();
     renderer->pixels = pixels;
     renderer->iterations = previewIterations;
-    renderer->seedX = seedX;
-    renderer->seedY = seedY;
+    renderer->SetSeed(seedX, seedY);
     renderer->Render(0, 1);
 }
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/julia.h"
+#include "engine/fractal.h"
 #include "winsys/qt/custom_control.h"
 
 class CControlJulia : public CCustomControl {
@@ -23,7 +23,7 @@ class CControlJulia : public CCustomControl {
     int quality = 1;
     int previewIterations = 64;
     double seedX, seedY;
-    std::unique_ptr<CJulia> renderer;
+    std::unique_ptr<CFractal> renderer;  // a Julia renderer
     std::uint8_t* pixels = nullptr;
 
   private:

@@ -16,9 +16,11 @@ int ToPixel(double v) {
     }
     return static_cast<int>(v);
 }
+
+const FractalView kPlane = DefaultView(FractalKind::Mandelbrot);
 }  // namespace
 
-CControlMand::CControlMand(HWND dialog, HWND previewWindow, CJulia* julia_,
+CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
                            const CFractal* backgroundPicture)
     : CCustomControl(dialog), julia(julia_), previewWindow_(previewWindow) {
     className = "ControlMand";
@@ -26,8 +28,7 @@ CControlMand::CControlMand(HWND dialog, HWND previewWindow, CJulia* julia_,
     height = 256;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
-    background = std::make_unique<CMandelbrot>(nullptr);
-    background->SetSize(width, height);
+    background = MakeRenderer(FractalKind::Mandelbrot, width, height, nullptr);
     pixels = CreateBackBuffer();
     background->pixels = pixels;
     background->iterations = 64;
@@ -50,12 +51,20 @@ void CControlMand::CreateControlWindow() {
     CreateChild("control Mand", WS_EX_CLIENTEDGE, 5, 5, width + 4, height + 4);
 }
 
+double CControlMand::PlaneX(int px) const {
+    return px * (kPlane.xMax - kPlane.xMin) / width + kPlane.xMin;
+}
+
+double CControlMand::PlaneY(int py) const {
+    return kPlane.yMax - py * (kPlane.yMax - kPlane.yMin) / height;
+}
+
 int CControlMand::PixelX(double x) const {
-    return ToPixel((x + 2.25) / 3 * width);
+    return ToPixel((x - kPlane.xMin) / (kPlane.xMax - kPlane.xMin) * width);
 }
 
 int CControlMand::PixelY(double y) const {
-    return ToPixel(height - (y + 1.25) / 2.5 * height);
+    return ToPixel(height - (y - kPlane.yMin) / (kPlane.yMax - kPlane.yMin) * height);
 }
 
 void CControlMand::PaintOverlay(Painter& painter) {
@@ -73,8 +82,7 @@ void CControlMand::PaintOverlay(Painter& painter) {
 }
 
 void CControlMand::RenderPreview() {
-    julia->seedX = seedX;
-    julia->seedY = seedY;
+    julia->SetSeed(seedX, seedY);
     julia->Render(0, 1);
 }
 

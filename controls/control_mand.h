@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal.h"
 #include "winsys/qt/custom_control.h"
 
 class CControlMand : public CCustomControl {
   public:
     // background: a finished picture of the same view and size shown until the control's own
     // render (on the workers) is complete; may be null.
-    CControlMand(winsys::HWND dialog, winsys::HWND previewWindow, CJulia* julia,
+    // julia: the preview's renderer, a Julia one.
+    CControlMand(winsys::HWND dialog, winsys::HWND previewWindow, CFractal* julia,
                  const CFractal* background);
     // Waits for the background render, which writes into the back buffer.
     ~CControlMand() override;
@@ -26,13 +26,13 @@ class CControlMand : public CCustomControl {
     void PickAt(int px, int py);
 
     // Pixel and plane of the default Mandelbrot view, y growing upwards.
-    double PlaneX(int px) const { return px * 3.0 / width - 2.25; }
-    double PlaneY(int py) const { return 1.25 - py * 2.5 / height; }
+    double PlaneX(int px) const;
+    double PlaneY(int py) const;
     int PixelX(double x) const;
     int PixelY(double y) const;
 
-    std::unique_ptr<CMandelbrot> background;
-    CJulia* julia;
+    std::unique_ptr<CFractal> background;
+    CFractal* julia;
     int markerX = 0, markerY = 0;
     double seedX = -0.4, seedY = 0.6;
     std::uint8_t* pixels = nullptr;

@@ -1,7 +1,6 @@
 #include "controls/julia_dialog.h"
 
 #include "dialogs/dialog_text.h"
-#include "engine/julia.h"
 #include "winsys/private_messages.h"
 #include "winsys/qt/dialog_helpers.h"
 
@@ -20,20 +19,17 @@ JuliaSetDialog::~JuliaSetDialog() {
 
 void JuliaSetDialog::OnInitDialog() {
     CenterOverParent(handle());
-    const bool julia = view_.fractalKind == 1;
-    double seedX = -0.4, seedY = 0.6;
-    if (julia) {
-        const auto& r = static_cast<const CJulia&>(*view_.renderer);
-        seedX = r.seedX;
-        seedY = r.seedY;
-    }
-    preview_ = std::make_unique<CControlJulia>(handle(), 1, seedX, seedY);
+    // The seed shown now, or the default one.
+    const FractalView shown = view_.fractalKind == FractalKind::Julia
+                                  ? view_.renderer->View()
+                                  : DefaultView(FractalKind::Julia);
+    preview_ = std::make_unique<CControlJulia>(handle(), 1, shown.seedX, shown.seedY);
     picker_ = std::make_unique<CControlMand>(handle(), preview_->window, preview_->renderer.get(),
                                              smallPicture_);
     // Each text change moves the picker: the first with box 1003 still empty (0), the second
     // to the seed shown in both boxes.
-    SetItemText(kSeedX, julia ? FormatReal(seedX, 15) : "-0.4");
-    SetItemText(kSeedY, julia ? FormatReal(seedY, 15) : "0.6");
+    SetItemText(kSeedX, FormatReal(shown.seedX, 15));
+    SetItemText(kSeedY, FormatReal(shown.seedY, 15));
     for (const char* quality : {"Low", "Medium", "High"}) {
         AddComboItem(kQuality, quality);
     }

@@ -3,19 +3,16 @@
 #pragma once
 
 #include "dialogs/render_settings.h"
+#include "dialogs/view_boxes.h"
 #include "engine/fractal.h"
 #include "winsys/qt/dialog.h"
 
 class FractalSettingsDialog : public winsys::Dialog {
   public:
     // Template 105 for the Mandelbrot set; 115 (with the seed) for a Julia set.
-    FractalSettingsDialog(RenderSettings& settings, const CFractal& view, bool julia);
+    FractalSettingsDialog(RenderSettings& settings, const CFractal& view, FractalKind kind);
 
-    static constexpr int kCenterX = 1001;
-    static constexpr int kCenterY = 1003;
-    static constexpr int kZoom = 1005;
-    static constexpr int kIterations = 1007;
-    static constexpr int kExponent = 1010;
+    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1010};
     static constexpr int kSeedX = 1025;
     static constexpr int kSeedY = 1026;
 
@@ -29,9 +26,6 @@ class FractalSettingsDialog : public winsys::Dialog {
     bool julia_;
 };
 
-// An iteration count from a box: ReadCount, kept within the renderer's 32-bit signed range.
-int ReadIterations(const winsys::Dialog& dialog, int id);
-
 // What OK in the dialog means for the renderer: the view placed from the settings and, for a
 // Julia set, the seed.
-void ApplyFractalSettings(const RenderSettings& settings, CFractal& renderer, bool julia);
+void ApplyFractalSettings(const RenderSettings& settings, CFractal& renderer);

@@ -1,7 +1,5 @@
 #include "output/render_image_dialog.h"
 
-#include "dialogs/dialog_text.h"
-#include "dialogs/fractal_settings_dialog.h"
 #include "engine/render_pool.h"
 #include "winsys/private_messages.h"
 #include "winsys/qt/dialog_helpers.h"
@@ -32,16 +30,8 @@ void RenderImageDialog::OnInitDialog() {
     SetComboSelection(kResolution, 1);
     settings_.resolutionIndex = 1;
     settings_.customResolution = false;
-    settings_.centerX = (view_.xMin + view_.xMax) / 2;
-    settings_.centerY = (view_.yMin + view_.yMax) / 2;
-    settings_.zoom = view_.zoom;
-    settings_.iterations = view_.iterations;
-    settings_.exponent = view_.exponent;
-    SetItemText(kCenterX, FormatReal(settings_.centerX, 15));
-    SetItemText(kCenterY, FormatReal(settings_.centerY, 15));
-    SetItemText(kZoom, FormatReal(settings_.zoom, 15));
-    SetItemText(kIterations, FormatInteger(settings_.iterations));
-    SetItemText(kExponent, FormatReal(settings_.exponent, 15));
+    settings_.view = view_.View();
+    ShowView(*this, kViewBoxes, settings_.view);
 }
 
 void RenderImageDialog::OnCommand(int id, unsigned code) {
@@ -60,11 +50,7 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
             break;
         }
         case IDOK:
-            settings_.iterations = ReadIterations(*this, kIterations);
-            settings_.zoom = ReadReal(*this, kZoom);
-            settings_.centerX = ReadReal(*this, kCenterX);
-            settings_.centerY = ReadReal(*this, kCenterY);
-            settings_.exponent = ReadReal(*this, kExponent);
+            ReadView(*this, kViewBoxes, settings_.view);
             if (settings_.customResolution) {
                 long long w = ReadCount(*this, kWidth);
                 settings_.customWidth = w % 2 == 1 ? w + 1 : w;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs/render_settings.h"
+#include "dialogs/view_boxes.h"
 #include "engine/fractal.h"
 #include "winsys/qt/dialog.h"
 #include "winsys/stop_watch.h"
@@ -15,11 +16,7 @@ class RenderImageDialog : public winsys::Dialog {
     static constexpr int kCustom = 1009;
     static constexpr int kWidth = 1011;
     static constexpr int kHeight = 1012;
-    static constexpr int kCenterX = 1001;
-    static constexpr int kCenterY = 1003;
-    static constexpr int kZoom = 1005;
-    static constexpr int kIterations = 1007;
-    static constexpr int kExponent = 1014;
+    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1014};
 
   protected:
     void OnInitDialog() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "engine/fractal_kind.h"
 #include "engine/render_pool.h"
 #include "ui_test.h"
 #include "winsys/qt/test_driver.h"
@@ -21,9 +22,9 @@ inline std::vector<std::uint8_t> Bytes(const std::uint8_t* p, int w, int h) {
 }
 
 inline std::vector<std::uint8_t> DefaultPicture() {
-    CMandelbrot reference(640, 512, nullptr);
-    reference.Render(0, 1);
-    return Bytes(reference.pixels, 640, 512);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, 640, 512);
 }
 
 inline long long FileSize(const std::string& path) {

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/main_window.h"
-#include "engine/julia.h"
+#include "engine/fractal_kind.h"
 #include "engine/render_pool.h"
 #include "explorer_fixture.h"
 #include "output/render_image_dialog.h"
@@ -32,9 +32,9 @@ TEST_F(Explorer, StartsWithTheDefaultPictureAndMenuStates) {
     EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText)) << window->StatusText();
     EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
     EXPECT_EQ(Bytes(window->smallDefaultMandelbrot->pixels, 320, 256), [] {
-        CMandelbrot small(320, 256, nullptr);
-        small.Render(0, 1);
-        return Bytes(small.pixels, 320, 256);
+        auto small = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
+        small->Render(0, 1);
+        return Bytes(small->pixels, 320, 256);
     }());
     EXPECT_EQ(window->GetMenu(), window->mandelbrotMenu.get());
     for (unsigned checked : {40006u, 40014u, 40020u, 40030u}) {
@@ -67,10 +67,10 @@ TEST_F(Explorer, DraggingZoomsAndTheRightButtonStepsBack) {
     EXPECT_EQ(r().yMin, 0.4443359375);
     EXPECT_EQ(r().yMax, 0.8349609375);
     EXPECT_EQ(r().zoom, 6.4);
-    CMandelbrot reference(640, 512, nullptr);
-    reference.ZoomToRectangle(100, 100, 200, 150);
-    reference.Render(0, 1);
-    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference.pixels, 640, 512));
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->ZoomToRectangle(100, 100, 200, 150);
+    reference->Render(0, 1);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference->pixels, 640, 512));
     EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
 
     // The same rectangle dragged the other way round.
@@ -158,12 +158,12 @@ TEST_F(Explorer, PaletteBlurAndColoringCommandsKeepTheirCheckMarks) {
     EXPECT_EQ(r().smoothColoring, 1);
     EXPECT_TRUE(menu().IsItemChecked(40021));
     EXPECT_FALSE(menu().IsItemChecked(40020));
-    CMandelbrot reference(640, 512, nullptr);
-    reference.SelectPalette(1);
-    reference.blurMode = 1;
-    reference.smoothColoring = 1;
-    reference.Render(0, 1);
-    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference.pixels, 640, 512));
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->SelectPalette(1);
+    reference->blurMode = 1;
+    reference->smoothColoring = 1;
+    reference->Render(0, 1);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference->pixels, 640, 512));
 
     Choose(40033);
     EXPECT_TRUE(menu().IsItemChecked(40033));
@@ -288,16 +288,15 @@ TEST_F(Explorer, JuliaSettingsAndTheSwitchBackToTheMandelbrotSet) {
         driver::PressButton(d, IDOK);
     });
     Choose(40008);
-    auto& julia = static_cast<CJulia&>(r());
-    EXPECT_EQ(julia.seedX, 0.285);
-    EXPECT_EQ(julia.seedY, 0.01);
-    EXPECT_EQ(julia.zoom, 25);
+    EXPECT_EQ(r().View().seedX, 0.285);
+    EXPECT_EQ(r().View().seedY, 0.01);
+    EXPECT_EQ(r().zoom, 25);
     Choose(40009);
-    EXPECT_EQ(julia.seedX, -0.4);
-    EXPECT_EQ(julia.xMin, -1.5);
+    EXPECT_EQ(r().View().seedX, -0.4);
+    EXPECT_EQ(r().xMin, -1.5);
 
     Choose(40006);
-    EXPECT_EQ(view().fractalKind, 0);
+    EXPECT_EQ(view().fractalKind, FractalKind::Mandelbrot);
     EXPECT_EQ(window->GetMenu(), window->mandelbrotMenu.get());
     EXPECT_TRUE(menu().IsItemChecked(40030));
     EXPECT_FALSE(menu().IsItemChecked(40033));
@@ -330,12 +329,12 @@ TEST_F(Explorer, SavingAPictureRendersTheViewAtTheChosenSize) {
     Choose(40003);
     EXPECT_EQ(FileSize(path), 2359350);
     EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
-    CMandelbrot reference(1024, 768, nullptr);
-    reference.Render(0, 1);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 1024, 768, nullptr);
+    reference->Render(0, 1);
     std::ifstream in(path, std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(file.size(), 2359350u);
-    EXPECT_EQ(0, std::memcmp(file.data() + 54, reference.pixels, 1024 * 768 * 3));
+    EXPECT_EQ(0, std::memcmp(file.data() + 54, reference->pixels, 1024 * 768 * 3));
     std::remove(path.c_str());
 }
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "controls/julia_dialog.h"
-#include "engine/julia.h"
+#include "engine/fractal_kind.h"
 #include "explorer_fixture.h"
 
 using namespace explorer_test;
@@ -12,12 +12,11 @@ using namespace explorer_test;
 namespace {
 
 std::vector<std::uint8_t> JuliaPicture(double seedX, double seedY, int w, int h, int iterations) {
-    CJulia reference(w, h, nullptr);
-    reference.seedX = seedX;
-    reference.seedY = seedY;
-    reference.iterations = iterations;
-    reference.Render(0, 1);
-    return Bytes(reference.pixels, w, h);
+    auto reference = MakeRenderer(FractalKind::Julia, w, h, nullptr);
+    reference->SetSeed(seedX, seedY);
+    reference->iterations = iterations;
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, w, h);
 }
 
 QPoint PositionInDialog(HWND control) {
@@ -70,7 +69,7 @@ TEST_F(JuliaDialog, OpensOnTheDefaultSeedOverTheMandelbrotSet) {
         EXPECT_TRUE(IsRed(shown.pixel(200, 66)));
         EXPECT_FALSE(IsRed(shown.pixel(199, 66)));
     });
-    EXPECT_EQ(view().fractalKind, 0);  // closed with Cancel: nothing changed
+    EXPECT_EQ(view().fractalKind, FractalKind::Mandelbrot);  // closed with Cancel: nothing changed
     EXPECT_EQ(window->GetMenu(), window->mandelbrotMenu.get());
     EXPECT_TRUE(menu().IsItemChecked(40006));
 }
@@ -99,8 +98,8 @@ TEST_F(JuliaDialog, APickWritesTheBoxesWithoutASecondRenderAndOkShowsThatSeed) {
         EXPECT_EQ(d.picker()->markerX, 197);
         driver::PressButton(d, IDOK);
     });
-    ASSERT_EQ(view().fractalKind, 1);
-    auto& julia = static_cast<CJulia&>(r());
+    ASSERT_EQ(view().fractalKind, FractalKind::Julia);
+    const FractalView julia = r().View();
     EXPECT_EQ(julia.seedX, 197 * 3.0 / 320 - 2.25);
     EXPECT_EQ(julia.seedY, 1.25 - 120 * 2.5 / 256);
     EXPECT_EQ(Bytes(view().pixels, 640, 512),
@@ -117,7 +116,7 @@ TEST_F(JuliaDialog, APickWritesTheBoxesWithoutASecondRenderAndOkShowsThatSeed) {
         EXPECT_EQ(d.GetItemText(1001), "-0.403125");
         EXPECT_EQ(d.picker()->seedX, -0.403125);
         EXPECT_EQ(d.picker()->markerX, 197);
-        EXPECT_EQ(d.preview()->renderer->seedX, -0.403125);
+        EXPECT_EQ(d.preview()->renderer->View().seedX, -0.403125);
     });
 }
 
@@ -134,7 +133,7 @@ TEST_F(JuliaDialog, TypingAfterAPickSetsTheSeedFromBothBoxes) {
         driver::PasteText(d, 1003, "0.5");
         EXPECT_EQ(d.picker()->seedY, 0.5);
         EXPECT_EQ(d.picker()->markerY, 76);  // 256 - 179.2, truncated
-        EXPECT_EQ(d.preview()->renderer->seedY, 0.5);
+        EXPECT_EQ(d.preview()->renderer->View().seedY, 0.5);
     });
 }
 
@@ -142,7 +141,7 @@ TEST_F(JuliaDialog, QualityChangesSizeRenderAndPlace) {
     Open([](JuliaSetDialog& d) {
         driver::Click(d.picker()->window, Qt::LeftButton, {100, 60});
         CControlJulia& preview = *d.preview();
-        double seedX = preview.renderer->seedX, seedY = preview.renderer->seedY;
+        double seedX = preview.renderer->View().seedX, seedY = preview.renderer->View().seedY;
         struct Step {
             int item, width, height, iterations, x, y;
         };
@@ -153,7 +152,7 @@ TEST_F(JuliaDialog, QualityChangesSizeRenderAndPlace) {
             EXPECT_EQ(preview.renderer->iterations, s.iterations);
             EXPECT_EQ(PositionInDialog(preview.window), QPoint(s.x, s.y));
             EXPECT_EQ(GetClientRect(preview.window).width(), s.width);
-            EXPECT_EQ(preview.renderer->seedX, seedX);  // the picked seed, not the first one
+            EXPECT_EQ(preview.renderer->View().seedX, seedX);  // the picked seed, not the first one
             EXPECT_EQ(Bytes(preview.pixels, s.width, s.height),
                       JuliaPicture(seedX, seedY, s.width, s.height, s.iterations));
         }
@@ -165,7 +164,7 @@ TEST_F(JuliaDialog, CancelAfterAPickChangesNothing) {
         driver::Click(d.picker()->window, Qt::LeftButton, {160, 128});
         driver::PressButton(d, IDCANCEL);
     });
-    EXPECT_EQ(view().fractalKind, 0);
+    EXPECT_EQ(view().fractalKind, FractalKind::Mandelbrot);
     EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
     EXPECT_EQ(window->GetMenu(), window->mandelbrotMenu.get());
 }

@@ -7,8 +7,7 @@
 #include "color/color_controls.h"
 #include "color/color_model.h"
 #include "color/palette_preview.h"
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal_kind.h"
 #include "engine/render_pool.h"
 #include "ui_test.h"
 #include "winsys/private_messages.h"
@@ -251,15 +250,15 @@ namespace {
 
 std::vector<std::uint8_t> PreviewPicture(const std::vector<std::uint8_t>& colors, int iterations,
                                          int smooth = 0) {
-    CMandelbrot reference(320, 256, nullptr);
-    reference.iterations = iterations;
-    reference.smoothColoring = smooth;
-    reference.SetCustomPalette(colors.data(), static_cast<int>(colors.size()));
-    reference.customTable.intervalSize = 10;
-    reference.customTable.increment = 8;
-    reference.SelectPalette(-1);
-    reference.Render(0, 1);
-    return Bytes(reference.pixels, 320, 256);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
+    reference->iterations = iterations;
+    reference->smoothColoring = smooth;
+    reference->SetCustomPalette(colors.data(), static_cast<int>(colors.size()));
+    reference->customTable.intervalSize = 10;
+    reference->customTable.increment = 8;
+    reference->SelectPalette(-1);
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, 320, 256);
 }
 
 const std::vector<std::uint8_t> kGreys = {40, 40, 40, 250, 250, 250, 40, 40, 40, 0, 0, 90};
@@ -267,7 +266,7 @@ const std::vector<std::uint8_t> kGreys = {40, 40, 40, 250, 250, 250, 40, 40, 40,
 }  // namespace
 
 TEST_F(ColorControls, PreviewDrawsThePaletteAndChangesItsIterationLimit) {
-    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, true);
+    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot);
     ExpectWindow(preview.window, "ControlPreview", "Preview control", {320, 25}, {322, 258});
     EXPECT_EQ(preview.GetIterations(), 64);
     EXPECT_EQ(Bytes(preview.pixels, 320, 256), PreviewPicture(kGreys, 64));
@@ -289,7 +288,7 @@ TEST_F(ColorControls, PreviewDrawsThePaletteAndChangesItsIterationLimit) {
 }
 
 TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
-    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, true);
+    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot);
     const std::vector<std::uint8_t> start = Bytes(preview.pixels, 320, 256);
     const double xMin = preview.renderer->xMin;
 
@@ -299,10 +298,10 @@ TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
 
     driver::Drag(preview.window, Qt::LeftButton, {{40, 40}, {80, 60}, {120, 100}});
     EXPECT_EQ(preview.renderer->historyCount, 1);
-    CMandelbrot reference(320, 256, nullptr);
-    reference.ZoomToRectangle(40, 40, 120, 100);
-    EXPECT_EQ(preview.renderer->xMin, reference.xMin);
-    EXPECT_EQ(preview.renderer->yMax, reference.yMax);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
+    reference->ZoomToRectangle(40, 40, 120, 100);
+    EXPECT_EQ(preview.renderer->xMin, reference->xMin);
+    EXPECT_EQ(preview.renderer->yMax, reference->yMax);
     EXPECT_NE(Bytes(preview.pixels, 320, 256), start);
 
     driver::Click(preview.window, Qt::RightButton, {5, 5});
@@ -317,12 +316,12 @@ TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
 }
 
 TEST_F(ColorControls, JuliaPreviewStartsAtTheDefaultSeedAndGoesWhileComputing) {
-    auto preview =
-        std::make_unique<CControlPreview>(host.handle(), kGreys.data(), 12, 10, 8, false);
-    auto& julia = dynamic_cast<CJulia&>(*preview->renderer);
+    auto preview = std::make_unique<CControlPreview>(host.handle(), kGreys.data(), 12, 10, 8,
+                                                     FractalKind::Julia);
+    ASSERT_EQ(KindOf(*preview->renderer), FractalKind::Julia);
     EXPECT_EQ(preview->GetIterations(), 128);
-    EXPECT_EQ(julia.seedX, -0.4);
-    EXPECT_EQ(julia.seedY, 0.6);
+    EXPECT_EQ(preview->renderer->View().seedX, -0.4);
+    EXPECT_EQ(preview->renderer->View().seedY, 0.6);
     // Julia renderers send their completion notices and wait for this thread.
     preview->IncreaseIterations();
     preview.reset();

@@ -6,7 +6,7 @@
 #include "color/color_model.h"
 #include "color/custom_palette_dialog.h"
 #include "dialogs/dialog_text.h"
-#include "engine/julia.h"
+#include "engine/fractal_kind.h"
 #include "tests/app/explorer_fixture.h"
 
 using namespace explorer_test;
@@ -50,17 +50,16 @@ std::vector<std::uint8_t> Colors(const ColorTable& table) {
     return *table.colors;
 }
 
-// The picture of a fresh renderer of the given size drawing with a custom table.
-template <typename Renderer>
+// The picture of a fresh Mandelbrot renderer of the given size drawing with a custom table.
 std::vector<std::uint8_t> Picture(int w, int h, const std::vector<std::uint8_t>& colors,
                                   double intervalSize, double increment) {
-    Renderer reference(w, h, nullptr);
-    reference.SetCustomPalette(colors.data(), static_cast<int>(colors.size()));
-    reference.customTable.intervalSize = intervalSize;
-    reference.customTable.increment = increment;
-    reference.SelectPalette(-1);
-    reference.Render(0, 1);
-    return Bytes(reference.pixels, w, h);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, w, h, nullptr);
+    reference->SetCustomPalette(colors.data(), static_cast<int>(colors.size()));
+    reference->customTable.intervalSize = intervalSize;
+    reference->customTable.increment = increment;
+    reference->SelectPalette(-1);
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, w, h);
 }
 
 std::vector<std::uint8_t> PreviewBytes(const CustomPaletteDialog& d) {
@@ -116,9 +115,8 @@ TEST_F(PaletteEditor, OpensOnABuiltinPaletteAndOkWithoutChangesRendersNothing) {
         EXPECT_TRUE(d.IsItemEnabled(1037));
         EXPECT_EQ(d.field->saturation, 1);
         EXPECT_EQ(d.slider->value, 50 / 255.0f);
-        ASSERT_NE(dynamic_cast<CMandelbrot*>(d.preview->renderer.get()), nullptr);
-        EXPECT_EQ(PreviewBytes(d),
-                  Picture<CMandelbrot>(320, 256, Colors(MandelbrotBuiltinTables()[1]), 10, 8));
+        ASSERT_EQ(KindOf(*d.preview->renderer), FractalKind::Mandelbrot);
+        EXPECT_EQ(PreviewBytes(d), Picture(320, 256, Colors(MandelbrotBuiltinTables()[1]), 10, 8));
         EXPECT_TRUE(driver::PressButton(d, IDOK));
     });
     EXPECT_EQ(view().runsStarted, runs);
@@ -231,7 +229,7 @@ TEST_F(PaletteEditor, ThePreviewFollowsEditsOnlyWhenAskedOrInRealTime) {
         EXPECT_EQ(PreviewBytes(d), start);
         EXPECT_TRUE(driver::PressButton(d, 1037));
         const std::vector<std::uint8_t> refreshed = PreviewBytes(d);
-        EXPECT_EQ(refreshed, Picture<CMandelbrot>(320, 256, d.BuildEditedPalette(6), 20, 40));
+        EXPECT_EQ(refreshed, Picture(320, 256, d.BuildEditedPalette(6), 20, 40));
 
         EXPECT_TRUE(driver::PressButton(d, 1038));
         EXPECT_TRUE(d.realTimePreview);
@@ -239,9 +237,9 @@ TEST_F(PaletteEditor, ThePreviewFollowsEditsOnlyWhenAskedOrInRealTime) {
         driver::Drag(d.slider->window, Qt::LeftButton, {{8, 100}, {8, 180}});
         driver::ProcessEvents();
         EXPECT_NE(PreviewBytes(d), refreshed);
-        EXPECT_EQ(PreviewBytes(d), Picture<CMandelbrot>(320, 256, d.BuildEditedPalette(6), 20, 40));
+        EXPECT_EQ(PreviewBytes(d), Picture(320, 256, d.BuildEditedPalette(6), 20, 40));
         EXPECT_TRUE(driver::TypeText(d, 1027, "3"));
-        EXPECT_EQ(PreviewBytes(d), Picture<CMandelbrot>(320, 256, d.BuildEditedPalette(6), 3, 40));
+        EXPECT_EQ(PreviewBytes(d), Picture(320, 256, d.BuildEditedPalette(6), 3, 40));
         QColor corner = driver::GrabClient(d.preview->window).pixelColor(0, 255);
         EXPECT_EQ(corner, QColor(d.preview->pixels[2], d.preview->pixels[1], d.preview->pixels[0]));
 
@@ -263,11 +261,11 @@ TEST_F(PaletteEditor, PlusMinusAndSmoothColouringActOnThePreviewOnly) {
         EXPECT_TRUE(driver::PressButton(d, 1039));
         EXPECT_TRUE(d.smoothPreview);
         EXPECT_EQ(d.preview->renderer->smoothColoring, 1);
-        CMandelbrot reference(320, 256, nullptr);
-        reference.iterations = 42;
-        reference.smoothColoring = 1;
-        reference.Render(0, 1);
-        EXPECT_EQ(PreviewBytes(d), Bytes(reference.pixels, 320, 256));
+        auto reference = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
+        reference->iterations = 42;
+        reference->smoothColoring = 1;
+        reference->Render(0, 1);
+        EXPECT_EQ(PreviewBytes(d), Bytes(reference->pixels, 320, 256));
         EXPECT_TRUE(driver::PressButton(d, 1041));  // still computing when the dialog closes
     });
     EXPECT_EQ(r().iterations, iterations);
@@ -297,7 +295,7 @@ TEST_F(PaletteEditor, OkInstallsAChangedPaletteThatSurvivesASwitchOfKind) {
     EXPECT_EQ(Colors(r().currentTable), edited);
     EXPECT_EQ(r().currentTable.intervalSize, 5);
     EXPECT_EQ(r().currentTable.increment, 3);
-    EXPECT_EQ(Bytes(view().pixels, 640, 512), Picture<CMandelbrot>(640, 512, edited, 5, 3));
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Picture(640, 512, edited, 5, 3));
     const ColorTable& stored = window->palettes.mandelbrotCustomPalette;
     EXPECT_EQ(Colors(stored), edited);
     EXPECT_EQ(stored.intervalSize, 5);
@@ -305,17 +303,17 @@ TEST_F(PaletteEditor, OkInstallsAChangedPaletteThatSurvivesASwitchOfKind) {
 
     driver::OnNextDialog([](Dialog& d) { driver::PressButton(d, IDOK); });
     Choose(40007);
-    ASSERT_EQ(view().fractalKind, 1);
+    ASSERT_EQ(view().fractalKind, FractalKind::Julia);
     EXPECT_EQ(Colors(r().customTable), Colors(JuliaBuiltinTables()[0]));
     Choose(40006);
-    ASSERT_EQ(view().fractalKind, 0);
+    ASSERT_EQ(view().fractalKind, FractalKind::Mandelbrot);
     ExpectPaletteChecked(40030);
     EXPECT_EQ(r().paletteIndex, 0);
     EXPECT_EQ(Colors(r().customTable), edited);
     EXPECT_EQ(r().customTable.intervalSize, 5);
     EXPECT_EQ(r().customTable.increment, 3);
     Choose(40032);
-    EXPECT_EQ(Bytes(view().pixels, 640, 512), Picture<CMandelbrot>(640, 512, edited, 5, 3));
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Picture(640, 512, edited, 5, 3));
 
     // The editor opens on the custom palette, and OK on it unchanged renders nothing.
     const int runs = view().runsStarted;
@@ -335,10 +333,9 @@ TEST_F(PaletteEditor, AJuliaSetPreviewsTheDefaultSeedAndPastedNegativeBandsCount
     window->SwitchedToJulia();
     WaitForView();
     Open([](CustomPaletteDialog& d) {
-        auto* julia = dynamic_cast<CJulia*>(d.preview->renderer.get());
-        ASSERT_NE(julia, nullptr);
-        EXPECT_EQ(julia->seedX, -0.4);
-        EXPECT_EQ(julia->seedY, 0.6);
+        ASSERT_EQ(KindOf(*d.preview->renderer), FractalKind::Julia);
+        EXPECT_EQ(d.preview->renderer->View().seedX, -0.4);
+        EXPECT_EQ(d.preview->renderer->View().seedY, 0.6);
         EXPECT_EQ(d.GetItemText(1040), "128");
         EXPECT_EQ(d.GetItemText(1036), "3");
         EXPECT_EQ(Shown(*d.swatches[1]), (Rgb{255, 255, 255}));

@@ -22,14 +22,15 @@ void Colour(const ReferenceScene& s, double value, std::uint8_t* px) {
         return;
     }
     long k = 0;
-    while (Start(s.palette, s.iterations, k + 1) < value) {
+    while (Start(s.palette, s.view.iterations, k + 1) < value) {
         ++k;
         if (k > 100000) {  // only the single band can run past its end
             k = 0;
             break;
         }
     }
-    double lo = Start(s.palette, s.iterations, k), hi = Start(s.palette, s.iterations, k + 1);
+    double lo = Start(s.palette, s.view.iterations, k),
+           hi = Start(s.palette, s.view.iterations, k + 1);
     double t = hi < value ? 1 : (value - lo) / (hi - lo);
     int seg = static_cast<int>(k % (n - 2));
     for (int ch = 0; ch < 3; ++ch) {
@@ -41,11 +42,11 @@ void Colour(const ReferenceScene& s, double value, std::uint8_t* px) {
 }  // namespace
 
 double ReferenceValue(const ReferenceScene& s, double re, double im) {
-    double cr = s.julia ? s.seedX : re, ci = s.julia ? s.seedY : im;
-    double p = s.exponent;
+    double cr = s.julia ? s.view.seedX : re, ci = s.julia ? s.view.seedY : im;
+    double p = s.view.exponent;
     bool integral = std::trunc(p) == p && std::fabs(p) < 2147483648.0;
     int i = 0, a = 0;
-    while (s.iterations > 0) {
+    while (s.view.iterations > 0) {
         if (integral && p == 2) {
             double nr = re * re - im * im;
             im = 2 * re * im;
@@ -70,11 +71,11 @@ double ReferenceValue(const ReferenceScene& s, double re, double im) {
         if (a > 5) {
             break;
         }
-        if (++i >= s.iterations) {
+        if (++i >= s.view.iterations) {
             break;
         }
     }
-    if (i == s.iterations) {
+    if (i == s.view.iterations) {
         return -1;
     }
     if (s.smooth && p == 2.0) {
@@ -91,8 +92,10 @@ std::vector<std::uint8_t> ReferencePicture(const ReferenceScene& s) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * s.height * 3);
     for (int x = 0; x < s.width; ++x) {
         for (int y = 0; y < s.height; ++y) {
-            double re = s.xMin + (static_cast<double>(x) / s.width) * (s.xMax - s.xMin);
-            double im = s.yMin + (static_cast<double>(y) / s.height) * (s.yMax - s.yMin);
+            double re =
+                s.view.xMin + (static_cast<double>(x) / s.width) * (s.view.xMax - s.view.xMin);
+            double im =
+                s.view.yMin + (static_cast<double>(y) / s.height) * (s.view.yMax - s.view.yMin);
             Colour(s, ReferenceValue(s, re, im),
                    &out[(static_cast<std::size_t>(y) * s.width + x) * 3]);
         }

@@ -5,15 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/fractal_view.h"
 #include "engine/palette.h"
 
 struct ReferenceScene {
     bool julia = false;
     int width = 64, height = 48;
-    double xMin = -2.25, xMax = 0.75, yMin = -1.25, yMax = 1.25;
-    int iterations = 64;
-    double exponent = 2;
-    double seedX = -0.4, seedY = 0.6;
+    // Written out here rather than taken from the engine's defaults.
+    FractalView view{.xMin = -2.25,
+                     .xMax = 0.75,
+                     .yMin = -1.25,
+                     .yMax = 1.25,
+                     .zoom = 1,
+                     .iterations = 64,
+                     .exponent = 2,
+                     .seedX = -0.4,
+                     .seedY = 0.6};
     bool smooth = false;
     int blurMode = 0;
     ColorTable palette;

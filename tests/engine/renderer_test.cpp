@@ -35,19 +35,10 @@ ReferenceScene SceneOf(const CFractal& f, bool julia) {
     s.julia = julia;
     s.width = f.width;
     s.height = f.height;
-    s.xMin = f.xMin;
-    s.xMax = f.xMax;
-    s.yMin = f.yMin;
-    s.yMax = f.yMax;
-    s.iterations = f.iterations;
-    s.exponent = f.exponent;
+    s.view = f.View();
     s.smooth = f.smoothColoring != 0;
     s.blurMode = f.blurMode;
     s.palette = f.currentTable;
-    if (julia) {
-        s.seedX = static_cast<const CJulia&>(f).seedX;
-        s.seedY = static_cast<const CJulia&>(f).seedY;
-    }
     return s;
 }
 
@@ -57,12 +48,8 @@ class RendererPictures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RendererPictures, MatchTheRulesByteForByte) {
     const Case& c = GetParam();
-    std::unique_ptr<CFractal> f;
-    if (c.julia) {
-        f = std::make_unique<CJulia>(96, 80, nullptr);
-    } else {
-        f = std::make_unique<CMandelbrot>(96, 80, nullptr);
-    }
+    std::unique_ptr<CFractal> f =
+        MakeRenderer(c.julia ? FractalKind::Julia : FractalKind::Mandelbrot, 96, 80, nullptr);
     f->exponent = c.exponent;
     f->smoothColoring = c.smooth;
     f->blurMode = c.blur;
@@ -124,11 +111,12 @@ TEST(Renderer, PowerRules) {
     EXPECT_EQ(PowerRuleFor(1e12), PowerRule::Polar);
     EXPECT_EQ(PowerRuleFor(NAN), PowerRule::Polar);
 
-    CMandelbrot one(40, 30, nullptr), two(40, 30, nullptr);
-    one.exponent = 1;
-    one.Render(0, 1);
-    two.Render(0, 1);
-    EXPECT_NE(Picture(one), Picture(two));
+    auto one = MakeRenderer(FractalKind::Mandelbrot, 40, 30, nullptr);
+    auto two = MakeRenderer(FractalKind::Mandelbrot, 40, 30, nullptr);
+    one->exponent = 1;
+    one->Render(0, 1);
+    two->Render(0, 1);
+    EXPECT_NE(Picture(*one), Picture(*two));
 }
 
 TEST(Renderer, ValuesOfKnownPoints) {
@@ -210,40 +198,49 @@ TEST(ColorMapping, SearchEndsQuicklyForTinyBands) {
     SUCCEED();
 }
 
-TEST(Renderer, ConstructorsAndCopies) {
-    CMandelbrot view(nullptr);
-    EXPECT_TRUE(view.done);
-    EXPECT_EQ(view.width, 640);
-    CMandelbrot file(100, 80, nullptr);
-    EXPECT_FALSE(file.done);
-    EXPECT_EQ(file.paletteIndex, 0);
+TEST(Renderer, TheFactoryMakesEitherKindAndCopiesColourLikeTheirSource) {
+    for (auto [kind, builtins] :
+         {std::pair{FractalKind::Mandelbrot, 3u}, {FractalKind::Julia, 2u}}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto view = MakeRenderer(kind, 0, 0, nullptr);  // a control's picture
+        EXPECT_EQ(KindOf(*view), kind);
+        EXPECT_TRUE(view->done);
+        EXPECT_EQ(view->width, 640);
+        EXPECT_EQ(view->height, 512);
+        auto file = MakeRenderer(kind, 100, 80, nullptr);
+        EXPECT_FALSE(file->done);
+        EXPECT_EQ(file->width, 100);
+        EXPECT_EQ(file->paletteIndex, 0);
 
-    std::vector<std::uint8_t> attached(640 * 512 * 3, 7);
-    view.AttachPixels(attached.data());
-    EXPECT_EQ(attached[1000], 0);  // the zeroed own picture was copied in
-    EXPECT_EQ(view.pixels, attached.data());
+        std::vector<std::uint8_t> attached(640 * 512 * 3, 7);
+        view->AttachPixels(attached.data());
+        EXPECT_EQ(attached[1000], 0);  // the zeroed own picture was copied in
+        EXPECT_EQ(view->pixels, attached.data());
 
-    const std::uint8_t colors[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    view.SetCustomPalette(colors, sizeof colors);
-    view.customTable.intervalSize = 5;
-    view.customTable.increment = 3;
-    view.SelectPalette(-1);
-    view.SetView(-0.5, 0.25, 99, 4, 3);
-    view.smoothColoring = 1;
-    view.blurMode = 2;
-    CMandelbrot copy(64, 48, nullptr, &view);
-    EXPECT_EQ(copy.currentTable.intervalSize, 5);
-    EXPECT_EQ(copy.currentTable.increment, 3);
-    EXPECT_EQ(*copy.currentTable.colors, std::vector<std::uint8_t>(colors, colors + 12));
-    EXPECT_EQ(copy.paletteIndex, -1);
-    EXPECT_EQ(copy.iterations, 99);
-    EXPECT_EQ(copy.exponent, 3);
-    EXPECT_EQ(copy.xMin, view.xMin);
-    EXPECT_EQ(copy.yMax, view.yMax);
-    EXPECT_EQ(copy.smoothColoring, 1);
-    EXPECT_EQ(copy.blurMode, 2);
-    EXPECT_EQ(copy.builtinTables.size(), 3u);
-    EXPECT_EQ(copy.historyCount, 0);
+        const std::uint8_t colors[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        view->SetCustomPalette(colors, sizeof colors);
+        view->customTable.intervalSize = 5;
+        view->customTable.increment = 3;
+        view->SelectPalette(-1);
+        view->SetView(-0.5, 0.25, 99, 4, 3);
+        view->SetSeed(0.3, 0.5);
+        view->smoothColoring = 1;
+        view->blurMode = 2;
+        view->ZoomToRectangle(10, 10, 200, 150);
+        auto copy = MakeRenderer(kind, 64, 48, nullptr, view.get());
+        EXPECT_EQ(KindOf(*copy), kind);
+        EXPECT_EQ(copy->View(), view->View());  // the seed of a Julia set included
+        EXPECT_EQ(copy->View().seedX, kind == FractalKind::Julia ? 0.3 : 0);
+        EXPECT_EQ(copy->currentTable.intervalSize, 5);
+        EXPECT_EQ(copy->currentTable.increment, 3);
+        EXPECT_EQ(*copy->currentTable.colors, std::vector<std::uint8_t>(colors, colors + 12));
+        EXPECT_EQ(copy->paletteIndex, -1);
+        EXPECT_EQ(copy->smoothColoring, 1);
+        EXPECT_EQ(copy->blurMode, 2);
+        EXPECT_EQ(copy->builtinTables.size(), builtins);
+        EXPECT_EQ(copy->historyCount, 0);
+        EXPECT_EQ(copy->width, 64);
+    }
 }
 
 TEST(Renderer, PaletteSelectionIsASnapshot) {
@@ -266,7 +263,7 @@ TEST(Renderer, PaletteSelectionIsASnapshot) {
 
 TEST(Renderer, ResetViewRestoresDefaultsButKeepsColouring) {
     CJulia j(nullptr);
-    j.seedX = 0.3;
+    j.SetSeed(0.3, 0.1);
     j.xMin = 9;
     j.iterations = 7;
     j.SelectPalette(1);

@@ -31,13 +31,9 @@ struct View {
     int iterations;
 };
 
-std::unique_ptr<CFractal> MakeRenderer(const View& v) {
-    std::unique_ptr<CFractal> f;
-    if (v.julia) {
-        f = std::make_unique<CJulia>(83, 61, nullptr);
-    } else {
-        f = std::make_unique<CMandelbrot>(83, 61, nullptr);
-    }
+std::unique_ptr<CFractal> RendererOf(const View& v) {
+    std::unique_ptr<CFractal> f =
+        MakeRenderer(v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, 83, 61, nullptr);
     f->SetView(v.centerX, v.centerY, v.iterations, v.zoom, v.exponent);
     f->smoothColoring = v.smooth;
     return f;
@@ -47,7 +43,7 @@ std::vector<std::uint8_t> RenderOnPool(const View& v, KernelPath path, unsigned 
     SetKernelPath(path);
     RenderThreadPool pool(workers);
     renderPool = &pool;
-    auto f = MakeRenderer(v);
+    auto f = RendererOf(v);
     f->StartRender();
     winsys::WaitServingSends([&] { return pool.AllIdle(); });
     renderPool = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/fractal_kind.h"
 #include "engine/mandelbrot.h"
 
 namespace {
@@ -89,4 +90,19 @@ TEST(View, HistoryKeepsTheLastTenViews) {
     View last = ViewOf(f);
     EXPECT_TRUE(f.StepBack());  // the eleventh step zooms out
     EXPECT_EQ(f.zoom, last.zoom / 1.5);
+}
+
+TEST(View, AStepBackKeepsTheLimitExponentAndSeedOfNow) {
+    auto f = MakeRenderer(FractalKind::Julia, 40, 32, nullptr);
+    const View before = ViewOf(*f);
+    ASSERT_TRUE(f->ZoomToRectangle(5, 5, 30, 25));
+    f->iterations = 500;
+    f->exponent = 3;
+    f->SetSeed(0.25, -0.5);
+    ASSERT_FALSE(f->StepBack());
+    ExpectView(*f, before);
+    EXPECT_EQ(f->iterations, 500);
+    EXPECT_EQ(f->exponent, 3);
+    EXPECT_EQ(f->View().seedX, 0.25);
+    EXPECT_EQ(f->View().seedY, -0.5);
 }
