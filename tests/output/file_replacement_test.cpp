@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,35 @@ TEST_F(FileReplacementTest, ALinkLoopIsRefused) {
     EXPECT_EQ(status.code, WriteCode::CannotCreate);
     EXPECT_EQ(status.message, "Cannot create " + path + ": Too many levels of symbolic links");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+TEST_F(FileReplacementTest, ASignalRemovesEveryLiveTemporaryAndAnIgnoredOneStaysIgnored) {
+    WriteText(dir / "kept.bmp", "saved before");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+        FileReplacement::InstallSignalCleanup();
+        FileReplacement first((dir / "kept.bmp").string());
+        FileReplacement second((dir / "new.bmp").string());
+        ::write(ready[1], "r", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(dir.Names().size(), 3u);
+    ::kill(child, SIGHUP);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+    EXPECT_EQ(ReadFile(dir / "kept.bmp"), "saved before");
 }
 
 // Runs body as the user nobody in a forked child and returns what it wrote to out; nullopt when
