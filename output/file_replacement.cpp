@@ -280,18 +280,21 @@ WriteStatus FileReplacement::OverwriteInPlace() {
             return Fail(WriteCode::CannotWrite, n == 0 ? EIO : errno);
         }
         if (!WriteAll(targetFd_, buffer.data(), static_cast<std::size_t>(n), at)) {
-            const int error = errno;
-            status_ = WriteStatus::Failed(
-                WriteCode::CannotWrite, path_,
-                std::string(std::strerror(error)) + " (the file was overwritten only in part)");
-            Discard();
-            return status_;
+            return FailInPlace(errno);
         }
         at += n;
     }
     if (::ftruncate(targetFd_, finished.st_size) != 0 || ::fsync(targetFd_) != 0) {
-        return Fail(WriteCode::CannotWrite, errno);
+        return FailInPlace(errno);
     }
+    Discard();
+    return status_;
+}
+
+WriteStatus FileReplacement::FailInPlace(int error) {
+    status_ = WriteStatus::Failed(
+        WriteCode::CannotWrite, path_,
+        std::string(std::strerror(error)) + " (the file was overwritten only in part)");
     Discard();
     return status_;
 }

@@ -53,6 +53,7 @@ class FileReplacement {
     int CreateTemporary(const std::string& folder);
     WriteStatus Fail(WriteCode code, int error);
     WriteStatus OverwriteInPlace();
+    WriteStatus FailInPlace(int error);
     void Discard();
 
     std::string path_;  // as given, for messages
