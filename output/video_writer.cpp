@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -28,6 +29,7 @@ struct CodecRecipe {
     bool evenSizes;  // chroma halved both ways
     int maxSide;
     void (*configure)(AVCodecContext& encoder, AVDictionary** options);
+    const char* muxerOptions;
 };
 
 // Intra-only, so every frame is a key frame. The finest quantiser: fractal pictures are all
@@ -40,6 +42,8 @@ void ConfigureMotionJpeg(AVCodecContext& encoder, AVDictionary**) {
     encoder.colorspace = AVCOL_SPC_BT470BG;
 }
 
+// Quality 17 is the usual mark of visually lossless; High profile at 8-bit 4:2:0 plays in every
+// browser; BT.709 tagged, as the colours were converted, so players turn them back the same way.
 void ConfigureH264(AVCodecContext& encoder, AVDictionary** options) {
     av_dict_set(options, "preset", "medium", 0);
     av_dict_set(options, "profile", "high", 0);
@@ -60,14 +64,17 @@ void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
 
 constexpr int kNoSideLimit = 1 << 20;
 
+// The index before the frames lets browsers start playing while loading; DIB frames keep the
+// bottom-up rows of the pictures (and so decode right way up).
 const CodecRecipe kRecipes[] = {
-    {VideoCodec::kMotionJpeg, ".avi", "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, false, 65535,
-     ConfigureMotionJpeg},
+    {VideoCodec::kMotionJpeg, ".avi", "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, false, 65500,  // JPEG
+     ConfigureMotionJpeg, ""},
     {VideoCodec::kUncompressed, ".avi", "avi", nullptr, AV_PIX_FMT_BGR24, false, kNoSideLimit,
-     ConfigureNothing},
-    {VideoCodec::kH264, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, true, 16384, ConfigureH264},
+     ConfigureNothing, "flipped_raw_rgb=1"},
+    {VideoCodec::kH264, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, true, 16384, ConfigureH264,
+     "movflags=+faststart"},
     {VideoCodec::kFfv1, ".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, false, kNoSideLimit,
-     ConfigureFfv1},
+     ConfigureFfv1, ""},
 };
 
 const CodecRecipe& RecipeOf(VideoCodec codec) {
@@ -102,9 +109,29 @@ std::size_t DibRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
 }
 
-void QuietFfmpeg() {
+// FFmpeg's own explanation of the latest error on this thread, for the status message; its
+// log would otherwise go to the standard error, which the explorer's user never sees.
+thread_local std::string lastFfmpegError;
+
+void KeepErrors(void* context, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[512];
+    int prefix = 0;  // no "[encoder @ address]"
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (!text.empty()) {
+        lastFfmpegError = text;
+    }
+}
+
+void CaptureFfmpegLog() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { av_log_set_callback(KeepErrors); });
 }
 
 }  // namespace
@@ -203,7 +230,11 @@ struct VideoWriter::State {
         file.reset();
     }
     WriteStatus FailFfmpeg(WriteCode code, const char* what, int error) {
-        return Fail(code, std::string(what) + ": " + FfmpegError(error));
+        std::string reason = std::string(what) + ": " + FfmpegError(error);
+        if (!lastFfmpegError.empty()) {
+            reason += " (" + lastFfmpegError + ")";
+        }
+        return Fail(code, reason);
     }
 
     WriteStatus OpenEncoder();
@@ -309,10 +340,7 @@ WriteStatus VideoWriter::State::OpenContainer() {
         return FailFfmpeg(WriteCode::CannotCreate, "cannot open the file", error);
     }
     AVDictionary* options = nullptr;
-    // The index before the frames lets browsers start playing while loading; DIB frames keep
-    // the bottom-up rows of the pictures.
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+    av_dict_parse_string(&options, recipe->muxerOptions, "=", ",", 0);
     error = avformat_write_header(container, &options);
     av_dict_free(&options);
     if (error < 0) {
@@ -364,12 +392,13 @@ WriteStatus VideoWriter::State::WriteStored(const std::uint8_t* pixels) {
 }
 
 VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {
-    QuietFfmpeg();
+    CaptureFfmpegLog();
 }
 
 VideoWriter::~VideoWriter() = default;
 
 WriteStatus VideoWriter::Create(const std::string& path) {
+    lastFfmpegError.clear();
     State& s = *state_;
     if (!s.status.ok()) {
         return s.status;
@@ -391,6 +420,7 @@ WriteStatus VideoWriter::Create(const std::string& path) {
 }
 
 WriteStatus VideoWriter::Start(const VideoFormat& format) {
+    lastFfmpegError.clear();
     State& s = *state_;
     if (!s.status.ok()) {
         return s.status;
@@ -424,6 +454,7 @@ WriteStatus VideoWriter::Open(const std::string& path, const VideoFormat& format
 }
 
 WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
+    lastFfmpegError.clear();
     State& s = *state_;
     if (!s.status.ok()) {
         return s.status;
@@ -431,6 +462,9 @@ WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
     if (!s.started || s.finished) {
         return s.Fail(WriteCode::Refused,
                       s.finished ? "the video is already finished" : "the video has not started");
+    }
+    if (pixels == nullptr) {
+        return s.Fail(WriteCode::Refused, "a frame without pixels");
     }
     if (s.encoder == nullptr) {
         const WriteStatus written = s.WriteStored(pixels);
@@ -462,6 +496,7 @@ WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
 }
 
 WriteStatus VideoWriter::Finish() {
+    lastFfmpegError.clear();
     State& s = *state_;
     if (!s.status.ok()) {
         return s.status;
