@@ -5,8 +5,8 @@
 #include <string>
 
 #include "color/color_model.h"
+#include "dialogs/dialog_helpers.h"
 #include "winsys/private_messages.h"
-#include "winsys/qt/dialog_helpers.h"
 
 using namespace winsys;
 

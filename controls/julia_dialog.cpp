@@ -1,8 +1,8 @@
 #include "controls/julia_dialog.h"
 
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_text.h"
 #include "winsys/private_messages.h"
-#include "winsys/qt/dialog_helpers.h"
 
 using namespace winsys;
 

@@ -1,7 +1,7 @@
 #include "dialogs/fractal_settings_dialog.h"
 
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_text.h"
-#include "winsys/qt/dialog_helpers.h"
 
 using namespace winsys;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_text.h"
-#include "winsys/qt/dialog_helpers.h"
 
 using namespace winsys;
 

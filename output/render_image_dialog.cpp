@@ -1,8 +1,8 @@
 #include "output/render_image_dialog.h"
 
+#include "dialogs/dialog_helpers.h"
 #include "engine/render_pool.h"
 #include "winsys/private_messages.h"
-#include "winsys/qt/dialog_helpers.h"
 
 using namespace winsys;
 

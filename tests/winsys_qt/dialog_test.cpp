@@ -6,8 +6,8 @@
 #include <QSlider>
 
 #include "demo_dialog.h"
+#include "dialogs/dialog_helpers.h"
 #include "ui_test.h"
-#include "winsys/qt/dialog_helpers.h"
 #include "winsys/qt/frame_window.h"
 #include "winsys/qt/test_driver.h"
 

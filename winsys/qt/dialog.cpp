@@ -14,8 +14,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <string>
 
-#include "dialogs/dialog_text.h"
 #include "resources/bitmaps.h"
 
 namespace winsys {
@@ -353,7 +353,7 @@ void Dialog::SetItemText(int id, std::string_view text) {
 }
 
 void Dialog::SetItemInt(int id, unsigned value) {
-    SetItemText(id, FormatInteger(value));
+    SetItemText(id, std::to_string(value));
 }
 
 void Dialog::EnableItem(int id, bool enable) {

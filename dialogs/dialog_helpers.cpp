@@ -1,9 +1,9 @@
-#include "winsys/qt/dialog_helpers.h"
+#include "dialogs/dialog_helpers.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace winsys {
+using namespace winsys;
 
 void CenterOverParent(HWND window) {
     if (!IsWindow(window)) {
@@ -28,5 +28,3 @@ double ReadReal(const Dialog& dialog, int id) {
 std::uint32_t ReadCount(const Dialog& dialog, int id) {
     return ::ReadCount(dialog.GetItemText(id));
 }
-
-}  // namespace winsys

@@ -7,14 +7,10 @@
 #include "dialogs/dialog_text.h"
 #include "winsys/qt/dialog.h"
 
-namespace winsys {
-
 // Centres the window rectangle over the parent's (the screen's when there is none), halves
 // rounded toward zero; the size stays.
-void CenterOverParent(HWND window);
+void CenterOverParent(winsys::HWND window);
 
 // ReadReal and ReadCount of the box's text.
-double ReadReal(const Dialog& dialog, int id);
-std::uint32_t ReadCount(const Dialog& dialog, int id);
-
-}  // namespace winsys
+double ReadReal(const winsys::Dialog& dialog, int id);
+std::uint32_t ReadCount(const winsys::Dialog& dialog, int id);
