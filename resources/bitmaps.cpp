@@ -1,11 +1,9 @@
 #include "resources/bitmaps.h"
 
-#include <cstring>
-
 namespace resources {
 namespace {
 
-constexpr int kSize = 11;
+constexpr int kSize = kBitmapSize;
 
 // Top row first, as they are seen; '#' is black, '.' the button face.
 struct Art {
@@ -33,22 +31,13 @@ const Art kArt[] = {
 
 }  // namespace
 
-PixelBuffer LoadBitmapResource(int id) {
+const char* const* BitmapRows(int id) {
     for (const Art& art : kArt) {
-        if (art.id != id) {
-            continue;
+        if (art.id == id) {
+            return art.rows;
         }
-        PixelBuffer picture(kSize, kSize);
-        for (int y = 0; y < kSize; ++y) {
-            const char* row = art.rows[kSize - 1 - y];
-            for (int x = 0; x < kSize; ++x) {
-                std::uint8_t v = row[x] == '#' ? 0 : 240;
-                std::memset(picture.data() + (y * kSize + x) * 3, v, 3);
-            }
-        }
-        return picture;
     }
-    return PixelBuffer();
+    return nullptr;
 }
 
 }  // namespace resources

@@ -7,6 +7,7 @@
 #include "ui_test.h"
 
 using namespace resources;
+using winsys::LoadBitmapResource;
 namespace drive = winsys::test;
 
 namespace {

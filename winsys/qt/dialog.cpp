@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "resources/bitmaps.h"
@@ -65,6 +66,27 @@ class EditBox final : public QLineEdit {
     }
     bool digitsOnly_;
 };
+
+}  // namespace
+
+PixelBuffer LoadBitmapResource(int id) {
+    const char* const* rows = resources::BitmapRows(id);
+    if (rows == nullptr) {
+        return PixelBuffer();
+    }
+    const int size = resources::kBitmapSize;
+    PixelBuffer picture(size, size);
+    for (int y = 0; y < size; ++y) {
+        const char* row = rows[size - 1 - y];
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t v = row[x] == '#' ? 0 : 240;
+            std::memset(picture.data() + (y * size + x) * 3, v, 3);
+        }
+    }
+    return picture;
+}
+
+namespace {
 
 QImage ToImage(const PixelBuffer& picture) {
     QImage upsideDown(picture.data(), picture.width(), picture.height(),
@@ -472,7 +494,7 @@ int Dialog::GetTrackbarMax(int id) const {
 
 void Dialog::SetButtonImage(int id, int bitmapId) {
     auto* button = qobject_cast<QPushButton*>(GetItem(id));
-    PixelBuffer picture = resources::LoadBitmapResource(bitmapId);
+    PixelBuffer picture = LoadBitmapResource(bitmapId);
     if (button == nullptr || !picture) {
         return;
     }

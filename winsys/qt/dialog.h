@@ -14,11 +14,15 @@
 #include <string_view>
 
 #include "resources/dialog_templates.h"
+#include "winsys/pixel_buffer.h"
 #include "winsys/qt/window.h"
 
 namespace winsys {
 
 using INT_PTR = std::intptr_t;
+
+// Bitmap resource id as a 24-bit picture, bottom row first; empty when there is none.
+PixelBuffer LoadBitmapResource(int id);
 
 class Dialog : public Window {
   public:
