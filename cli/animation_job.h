@@ -1,0 +1,71 @@
+// Renders the animation a command line asks for and streams its frames, in order, into a
+// video or a numbered series of BMP files: only a small window of frames is in memory, rendered
+// in parallel on the workers while the finished ones are written.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "anim/seed_path.h"
+#include "anim/zoom_path.h"
+#include "cli/animation_settings.h"
+#include "engine/fractal.h"
+#include "output/write_status.h"
+
+namespace cli {
+
+// Frame k of the animation: what its kind changes on a copy of the source, through the same
+// rules as the explorer's animations.
+class AnimationFrames {
+  public:
+    explicit AnimationFrames(const AnimationSettings& settings);
+
+    int count() const { return count_; }
+    void Apply(CFractal& frame, int k) const;
+
+  private:
+    AnimationKind kind_;
+    int count_;
+    double fromExponent_, toExponent_;
+    ZoomPath zoomPath_;
+    int framesPerStep_ = 1;
+    SeedPath seedPath_;
+};
+
+// Where finished frames go, in playing order.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    // Width x height pixels, blue, green, red, row 0 at the bottom.
+    virtual WriteStatus Add(const std::uint8_t* pixels) = 0;
+    // After the last frame; a sink destroyed before leaves no half-written file in place.
+    virtual WriteStatus Finish() = 0;
+};
+
+// The sink of the settings' output, opened (so that what cannot be written is refused before
+// any frame is rendered): check status() before use.
+class OpenedSink {
+  public:
+    explicit OpenedSink(const AnimationSettings& settings);
+    ~OpenedSink();
+    const WriteStatus& status() const { return status_; }
+    FrameSink& sink() { return *sink_; }
+
+  private:
+    WriteStatus status_;
+    std::unique_ptr<FrameSink> sink_;
+};
+
+// How many frames are in flight at once on workerCount workers, at most.
+int FramesInFlight(unsigned workerCount);
+
+// Renders every frame on settings.picture.threads workers, framesInFlight at a time (0: the
+// default), and hands each to sink in order; progress(framesWritten, frameCount) after each.
+// Stops at the first failure of the sink and returns it. Throws std::bad_alloc when memory runs
+// short and std::system_error when the workers cannot be started.
+WriteStatus RenderAnimation(const AnimationSettings& settings, FrameSink& sink,
+                            const std::function<void(int done, int count)>& progress = {},
+                            int framesInFlight = 0);
+
+}  // namespace cli

@@ -1,0 +1,478 @@
+#include "cli/animation_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+
+namespace cli {
+
+namespace {
+
+constexpr int kMaxFps = 1000;  // the player shows no more
+constexpr int kMaxPatternWidth = 20;
+const char* const kAnimationUsage =
+    "Usage: quilvane-render --animation exponent|julia|zoom [options] --output FILE "
+    "(--help lists the options)";
+
+struct BadValue : std::runtime_error {
+    BadValue(const std::string& option, const std::string& what)
+        : std::runtime_error(option + ": " + what) {}
+};
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) {
+            return fields;
+        }
+        start = comma + 1;
+    }
+}
+
+template <typename T>
+bool ReadWhole(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+double ReadReal(const std::string& option, const std::string& text) {
+    double value = 0;
+    if (!ReadWhole(text, value) || !std::isfinite(value)) {
+        throw BadValue(option, Quoted(text) + " is not a finite number");
+    }
+    return value;
+}
+
+int ReadCount(const std::string& option, const std::string& text, int least) {
+    long long value = 0;
+    if (!ReadWhole(text, value)) {
+        throw BadValue(option, Quoted(text) + " is not a whole number");
+    }
+    if (value < least) {
+        throw BadValue(option, Quoted(text) + " is below " + std::to_string(least));
+    }
+    if (value > INT_MAX) {
+        throw BadValue(option, Quoted(text) + " is too large");
+    }
+    return static_cast<int>(value);
+}
+
+// "24", "29.97" or "30000/1001": exact, reduced, above 0 and at most kMaxFps.
+FrameRateFraction ReadFps(const std::string& text) {
+    const std::string option = "--fps";
+    long long rate = 0, scale = 1;
+    const std::size_t slash = text.find('/');
+    const std::size_t point = text.find('.');
+    bool ok;
+    if (slash != std::string::npos) {
+        ok = ReadWhole(text.substr(0, slash), rate) && ReadWhole(text.substr(slash + 1), scale);
+    } else if (point != std::string::npos) {
+        const std::string whole = text.substr(0, point), fraction = text.substr(point + 1);
+        ok = fraction.size() <= 6 && !fraction.empty() &&
+             std::all_of(fraction.begin(), fraction.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+             (whole.empty() || ReadWhole(whole, rate));
+        long long digits = 0;
+        ok = ok && ReadWhole(fraction, digits);
+        for (std::size_t i = 0; ok && i < fraction.size(); ++i) {
+            scale *= 10;
+        }
+        ok = ok && rate >= 0 && rate <= kMaxFps;
+        rate = rate * scale + digits;
+    } else {
+        ok = ReadWhole(text, rate);
+    }
+    if (!ok || scale <= 0 || rate < 0) {
+        throw BadValue(option, Quoted(text) + " is not a frame rate (24, 29.97 or 30000/1001)");
+    }
+    if (rate == 0) {
+        throw BadValue(option, Quoted(text) + " is not above 0");
+    }
+    if (rate > static_cast<long long>(kMaxFps) * scale) {
+        throw BadValue(option, Quoted(text) + " is above " + std::to_string(kMaxFps));
+    }
+    const long long d = std::gcd(rate, scale);
+    rate /= d;
+    scale /= d;
+    if (rate > INT_MAX || scale > INT_MAX) {
+        throw BadValue(option, Quoted(text) + " has too many digits");
+    }
+    return {static_cast<int>(rate), static_cast<int>(scale)};
+}
+
+std::vector<PlanePoint> ReadSeedPath(const std::string& text) {
+    std::vector<PlanePoint> points;
+    for (const std::string& word : Words(text)) {
+        const std::vector<std::string> f = Fields(word);
+        if (f.size() != 2) {
+            throw BadValue("--seed-path", Quoted(word) + " is not a point X,Y");
+        }
+        points.push_back({ReadReal("--seed-path", f[0]), ReadReal("--seed-path", f[1])});
+    }
+    if (points.size() < 2) {
+        throw BadValue("--seed-path", "needs at least two points");
+    }
+    return points;
+}
+
+// The keys' views; an exponent left out is defaultExponent.
+std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, double maxExponent) {
+    const std::string option = "--keys";
+    std::vector<PathKey> keys;
+    for (const std::string& word : Words(text)) {
+        const std::vector<std::string> f = Fields(word);
+        if (f.size() != 4 && f.size() != 5) {
+            throw BadValue(option, Quoted(word) + " is not a key X,Y,ZOOM,ITERATIONS[,EXPONENT]");
+        }
+        const double x = ReadReal(option, f[0]), y = ReadReal(option, f[1]);
+        const double zoom = ReadReal(option, f[2]);
+        if (!(zoom > 0) || !std::isfinite(3 / zoom)) {
+            throw BadValue(option, "the zoom of " + Quoted(word) + " is not above 0");
+        }
+        const int iterations = ReadCount(option, f[3], 0);
+        const double exponent = f.size() == 5 ? ReadReal(option, f[4]) : defaultExponent;
+        if (std::fabs(exponent) > maxExponent) {
+            throw BadValue(option,
+                           "the exponent of " + Quoted(word) + " lies outside -1000 to 1000");
+        }
+        keys.push_back(PlacedView(x, y, zoom, iterations, exponent));
+    }
+    if (keys.size() < 2) {
+        throw BadValue(option, "needs at least two keys");
+    }
+    return keys;
+}
+
+bool EndsWith(std::string text, const std::string& end) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+FrameOutput ReadOutput(const std::string& path) {
+    FrameOutput out;
+    out.path = path;
+    if (EndsWith(path, ".avi") || EndsWith(path, ".mp4") || EndsWith(path, ".mkv")) {
+        return out;
+    }
+    const std::string what =
+        "must end in .avi, .mp4 or .mkv, or be a pattern with one %d field ending in .bmp "
+        "(frames/f%05d.bmp), not " +
+        Quoted(path);
+    std::size_t field = std::string::npos;
+    std::string literal;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            literal += path[i];
+            continue;
+        }
+        if (i + 1 < path.size() && path[i + 1] == '%') {
+            literal += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        const bool zero = j < path.size() && path[j] == '0';
+        while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j]))) {
+            ++j;
+        }
+        if (field != std::string::npos || j >= path.size() || path[j] != 'd') {
+            throw BadValue("--output", what);
+        }
+        const std::string digits = path.substr(i + 1, j - i - 1);
+        int width = 0;
+        if (!digits.empty() && (!ReadWhole(digits, width) || width > kMaxPatternWidth)) {
+            throw BadValue("--output", "the field of " + Quoted(path) + " is wider than " +
+                                           std::to_string(kMaxPatternWidth));
+        }
+        field = i;
+        out.before = literal;
+        literal.clear();
+        out.width = width;
+        out.zeroPadded = zero;
+        i = j;
+    }
+    if (field == std::string::npos || !EndsWith(path, ".bmp")) {
+        throw BadValue("--output", what);
+    }
+    out.after = literal;
+    out.bmpPattern = true;
+    return out;
+}
+
+// The options of the animations, as given; "" when left out.
+struct RawAnimation {
+    std::map<std::string, std::string> values;
+    bool given(const std::string& option) const { return values.count(option) != 0; }
+    const std::string& operator[](const std::string& option) const { return values.at(option); }
+};
+
+const std::vector<std::string>& AnimationOptions() {
+    static const std::vector<std::string> options{
+        "--animation", "--frames",          "--exponents", "--seed-path", "--frames-per-segment",
+        "--keys",      "--frames-per-step", "--fps",       "--output"};
+    return options;
+}
+
+// Takes the animation options out of args; the rest are the picture's.
+RawAnimation Separate(const std::vector<std::string>& args, std::vector<std::string>& rest) {
+    RawAnimation raw;
+    const auto& options = AnimationOptions();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const std::size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        if (std::find(options.begin(), options.end(), name) == options.end()) {
+            rest.push_back(a);
+            continue;
+        }
+        if (raw.given(name)) {
+            throw BadValue(name, "is given twice");
+        }
+        if (eq != std::string::npos) {
+            raw.values[name] = a.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            raw.values[name] = args[++i];
+        } else {
+            throw BadValue(name, "needs a value");
+        }
+    }
+    return raw;
+}
+
+bool Names(const std::vector<std::string>& args, const std::string& option) {
+    return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+        return a == option || a.rfind(option + "=", 0) == 0;
+    });
+}
+
+void OnlyFor(const RawAnimation& raw, AnimationKind kind, AnimationKind owner,
+             const std::string& ownerName, std::initializer_list<const char*> options) {
+    for (const char* option : options) {
+        if (kind != owner && raw.given(option)) {
+            throw BadValue(option, "applies to --animation " + ownerName + " only");
+        }
+    }
+}
+
+const std::string& Required(const RawAnimation& raw, const std::string& option,
+                            const std::string& what) {
+    if (!raw.given(option)) {
+        throw BadValue(option, what + " is missing");
+    }
+    return raw[option];
+}
+
+int ProductFrames(const std::string& option, std::size_t points, int each, const char* what) {
+    const long long frames = (static_cast<long long>(points) - 1) * each;
+    if (frames > INT_MAX) {
+        throw BadValue(option, std::to_string(points) + " " + what + " of " + std::to_string(each) +
+                                   " frames each make more than " + std::to_string(INT_MAX) +
+                                   " frames");
+    }
+    return static_cast<int>(frames);
+}
+
+AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pictureArgs,
+                            ParseOutcome& picture) {
+    AnimationSettings s;
+    const std::string& kind = Required(raw, "--animation", "the kind of animation");
+    if (kind == "exponent") {
+        s.kind = AnimationKind::Exponent;
+    } else if (kind == "julia") {
+        s.kind = AnimationKind::Julia;
+    } else if (kind == "zoom") {
+        s.kind = AnimationKind::Zoom;
+    } else {
+        throw BadValue("--animation", Quoted(kind) + " is not one of exponent, julia, zoom");
+    }
+    OnlyFor(raw, s.kind, AnimationKind::Exponent, "exponent", {"--frames", "--exponents"});
+    OnlyFor(raw, s.kind, AnimationKind::Julia, "julia", {"--seed-path", "--frames-per-segment"});
+    OnlyFor(raw, s.kind, AnimationKind::Zoom, "zoom", {"--keys", "--frames-per-step"});
+    if (s.kind == AnimationKind::Exponent && Names(pictureArgs, "--exponent")) {
+        throw BadValue("--exponent", "the exponent animation takes its exponents from --exponents");
+    }
+    if (s.kind == AnimationKind::Julia) {
+        if (Names(pictureArgs, "--seed")) {
+            throw BadValue("--seed", "the Julia animation takes its seeds from --seed-path");
+        }
+        if (!Names(pictureArgs, "--fractal")) {
+            pictureArgs.insert(pictureArgs.end(), {"--fractal", "julia"});
+        }
+    }
+    s.output = ReadOutput(Required(raw, "--output", "the video or frame pattern to write"));
+    if (raw.given("--fps")) {
+        s.fps = ReadFps(raw["--fps"]);
+    }
+
+    pictureArgs.insert(pictureArgs.end(), {"--output", s.output.path});
+    picture = ParseRenderArguments(pictureArgs);
+    if (!picture.settings) {
+        return s;
+    }
+    s.picture = *picture.settings;
+    if (s.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
+        throw BadValue("--fractal", "the Julia animation draws Julia sets");
+    }
+    if (EndsWith(s.output.path, ".mp4") &&
+        (s.picture.width % 2 != 0 || s.picture.height % 2 != 0)) {
+        throw BadValue("--size", "an .mp4 video needs an even width and height (4:2:0), not " +
+                                     std::to_string(s.picture.width) + "x" +
+                                     std::to_string(s.picture.height));
+    }
+
+    switch (s.kind) {
+        case AnimationKind::Exponent: {
+            s.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"), 1);
+            const std::vector<std::string> f =
+                Fields(Required(raw, "--exponents", "the first and last exponent"));
+            if (f.size() != 2) {
+                throw BadValue("--exponents", Quoted(raw["--exponents"]) + " is not FROM,TO");
+            }
+            s.fromExponent = ReadReal("--exponents", f[0]);
+            s.toExponent = ReadReal("--exponents", f[1]);
+            for (double e : {s.fromExponent, s.toExponent}) {
+                if (e < 1 || e > 1000) {
+                    throw BadValue("--exponents", Quoted(raw["--exponents"]) +
+                                                      ": the exponents must lie from 1 to 1000");
+                }
+            }
+            break;
+        }
+        case AnimationKind::Julia:
+            s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
+            s.framesPerSegment =
+                ReadCount("--frames-per-segment",
+                          Required(raw, "--frames-per-segment", "the frames per segment"), 1);
+            ProductFrames("--frames-per-segment", s.seedPath.size(), s.framesPerSegment, "points");
+            break;
+        case AnimationKind::Zoom:
+            s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
+            s.framesPerStep = ReadCount(
+                "--frames-per-step", Required(raw, "--frames-per-step", "the frames per step"), 1);
+            ProductFrames("--frames-per-step", s.keys.size(), s.framesPerStep, "keys");
+            break;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string FrameOutput::FrameFile(std::int64_t k) const {
+    std::string number = std::to_string(k);
+    if (static_cast<int>(number.size()) < width) {
+        number.insert(0, static_cast<std::size_t>(width) - number.size(), zeroPadded ? '0' : ' ');
+    }
+    return before + number + after;
+}
+
+int AnimationSettings::FrameCount() const {
+    switch (kind) {
+        case AnimationKind::Exponent:
+            return frames;
+        case AnimationKind::Julia:
+            return static_cast<int>(seedPath.size() - 1) * framesPerSegment;
+        case AnimationKind::Zoom:
+            return static_cast<int>(keys.size() - 1) * framesPerStep;
+    }
+    return 0;
+}
+
+bool AsksForAnimation(const std::vector<std::string>& args) {
+    return Names(args, "--animation");
+}
+
+AnimationParseOutcome ParseAnimationArguments(const std::vector<std::string>& args) {
+    AnimationParseOutcome outcome;
+    if (Names(args, "--help") || Names(args, "-h")) {
+        outcome.text = ProgramHelp();
+        return outcome;
+    }
+    try {
+        std::vector<std::string> pictureArgs;
+        const RawAnimation raw = Separate(args, pictureArgs);
+        ParseOutcome picture;
+        AnimationSettings s = Interpret(raw, pictureArgs, picture);
+        if (!picture.settings) {
+            outcome.exitCode = picture.exitCode;
+            outcome.text = picture.text;
+            return outcome;
+        }
+        outcome.settings = std::move(s);
+        return outcome;
+    } catch (const BadValue& e) {
+        outcome.exitCode = 2;
+        outcome.text = std::string("quilvane-render: ") + e.what() + "\n" + kAnimationUsage + "\n";
+        return outcome;
+    }
+}
+
+std::string AnimationHelp() {
+    return R"(Animations:
+  quilvane-render --animation exponent --frames N --exponents FROM,TO [picture options]
+                  [--fps F] --output FILE
+  quilvane-render --animation julia --seed-path "X,Y X,Y ..." --frames-per-segment S
+                  [picture options] [--fps F] --output FILE
+  quilvane-render --animation zoom --keys "X,Y,ZOOM,ITERATIONS[,EXPONENT] ..."
+                  --frames-per-step S [picture options] [--fps F] --output FILE
+
+  The picture options above make the source of the frames; each frame is that picture with
+  what its animation changes.
+  --animation KIND        exponent, julia or zoom
+  --frames N              exponent: the number of frames, 1 or more
+  --exponents FROM,TO     exponent: the exponent of the first and of the last frame (1 to
+                          1000), in equal steps between; --exponent is refused
+  --seed-path "X,Y ..."   julia: two or more control points of the seed's curve on the
+                          Mandelbrot plane; the seed travels from the first towards the last
+  --frames-per-segment S  julia: frames between two points, 1 or more; (points - 1) x S
+                          frames. --fractal is julia, --seed is refused; with no other
+                          option the frames are the explorer's (Julia defaults, 128
+                          iterations)
+  --keys "X,Y,Z,N[,P] ..." zoom: two or more views to fly along, each placed like --center
+                          X,Y and --zoom Z (3/Z wide, 2.5/Z high) with its iteration limit N
+                          and exponent P (default --exponent, else 2); the bounds and limits
+                          follow a smooth curve steered by the keys, the exponent goes
+                          straight from key to key. --fractal julia --seed X,Y flies over a
+                          Julia set
+  --frames-per-step S     zoom: frames between two keys, 1 or more; (keys - 1) x S frames
+  --fps F                 frames per second, above 0 and at most 1000, exact: 24, 29.97 or
+                          30000/1001 (default 24)
+  --output FILE           FILE.avi (Motion JPEG), FILE.mp4 (H.264, even width and height)
+                          or FILE.mkv (lossless FFV1); or a pattern with one %d field ending
+                          in .bmp, e.g. frames/f%05d.bmp, for one BMP file per frame,
+                          numbered from 0
+  The frames are rendered a few at a time on every worker and written in order while the
+  next ones render, so any --size and any number of frames fit in memory.
+)";
+}
+
+std::string ProgramHelp() {
+    ParseOutcome picture = ParseRenderArguments({"--help"});
+    return picture.text + "\n" + AnimationHelp();
+}
+
+}  // namespace cli

@@ -1,0 +1,78 @@
+// The animation command lines of quilvane-render: which animation, its frames, its frame
+// rate and the file the frames go to, beside the picture options that make the frames' source.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "anim/curve.h"
+#include "anim/zoom_path.h"
+#include "cli/render_settings.h"
+
+namespace cli {
+
+enum class AnimationKind { Exponent, Julia, Zoom };
+
+// Frames per second as the exact fraction rate / scale ({30000, 1001} for 29.97).
+struct FrameRateFraction {
+    int rate = 24;
+    int scale = 1;
+
+    friend bool operator==(const FrameRateFraction&, const FrameRateFraction&) = default;
+};
+
+// Where the frames go: a video file, or one BMP file per frame named by a pattern.
+struct FrameOutput {
+    std::string path;
+    bool bmpPattern = false;
+    // For a pattern: the text around its one number field, and the field's width and padding.
+    std::string before, after;
+    int width = 0;
+    bool zeroPadded = false;
+
+    // The file of frame k of a pattern (k from 0).
+    std::string FrameFile(std::int64_t k) const;
+};
+
+struct AnimationSettings {
+    AnimationKind kind = AnimationKind::Exponent;
+    // The source of the frames (its output is FrameOutput's path).
+    RenderSettings picture;
+    FrameOutput output;
+    FrameRateFraction fps;
+
+    // exponent
+    int frames = 0;
+    double fromExponent = 2, toExponent = 3;
+    // julia
+    std::vector<PlanePoint> seedPath;
+    int framesPerSegment = 0;
+    // zoom
+    std::vector<PathKey> keys;
+    int framesPerStep = 0;
+
+    // The number of frames the video holds (refused past 32 bits when reading).
+    int FrameCount() const;
+};
+
+struct AnimationParseOutcome {
+    std::optional<AnimationSettings> settings;
+    int exitCode = 0;
+    std::string text;
+};
+
+// Whether a command line asks for an animation (it names --animation).
+bool AsksForAnimation(const std::vector<std::string>& args);
+
+// args without the program name.
+AnimationParseOutcome ParseAnimationArguments(const std::vector<std::string>& args);
+
+// The animation part of --help.
+std::string AnimationHelp();
+
+// The help of the whole program: the picture options, then the animations.
+std::string ProgramHelp();
+
+}  // namespace cli
