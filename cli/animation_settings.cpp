@@ -14,7 +14,7 @@ namespace cli {
 
 namespace {
 
-constexpr int kMaxFps = 1000;  // the player shows no more
+constexpr int kMaxFps = kMaxFramesPerSecond;
 constexpr int kMaxPatternWidth = 20;
 const char* const kAnimationUsage =
     "Usage: quilvane-render --animation exponent|julia|zoom [options] --output FILE "
@@ -81,7 +81,7 @@ int ReadCount(const std::string& option, const std::string& text, int least) {
 }
 
 // "24", "29.97" or "30000/1001": exact, reduced, above 0 and at most kMaxFps.
-FrameRateFraction ReadFps(const std::string& text) {
+FrameRate ReadFps(const std::string& text) {
     const std::string option = "--fps";
     long long rate = 0, scale = 1;
     const std::size_t slash = text.find('/');

@@ -10,18 +10,11 @@
 #include "anim/curve.h"
 #include "anim/zoom_path.h"
 #include "cli/render_settings.h"
+#include "output/video_writer.h"
 
 namespace cli {
 
 enum class AnimationKind { Exponent, Julia, Zoom };
-
-// Frames per second as the exact fraction rate / scale ({30000, 1001} for 29.97).
-struct FrameRateFraction {
-    int rate = 24;
-    int scale = 1;
-
-    friend bool operator==(const FrameRateFraction&, const FrameRateFraction&) = default;
-};
 
 // Where the frames go: a video file, or one BMP file per frame named by a pattern.
 struct FrameOutput {
@@ -41,7 +34,7 @@ struct AnimationSettings {
     // The source of the frames (its output is FrameOutput's path).
     RenderSettings picture;
     FrameOutput output;
-    FrameRateFraction fps;
+    FrameRate fps{24, 1};  // exact: rate / scale frames per second
 
     // exponent
     int frames = 0;

@@ -1,4 +1,5 @@
-// quilvane-render: renders one fractal picture to a BMP file from the command line.
+// quilvane-render: renders a fractal picture to a BMP file, or an animation to a video or a
+// series of BMP files, from the command line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "cli/animation_command.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
 #include "output/picture_file.h"
@@ -33,8 +35,11 @@ void ShowProgress(int percent) {
 int main(int argc, char** argv) {
     // Before any writer starts: no signal may leave a temporary behind.
     FileReplacement::InstallSignalCleanup();
-    const ParseOutcome parsed =
-        ParseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsAnimationCommand(args)) {
+        return RunAnimationCommand(args);
+    }
+    const ParseOutcome parsed = ParseRenderArguments(args);
     if (!parsed.settings) {
         (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.text;
         return parsed.exitCode;

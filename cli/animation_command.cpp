@@ -1,0 +1,71 @@
+#include "cli/animation_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <system_error>
+
+#include "cli/animation_job.h"
+#include "cli/animation_settings.h"
+
+namespace cli {
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "quilvane-render: " << message << "\n";
+    return 1;
+}
+
+void ShowProgress(int done, int count) {
+    std::fprintf(stderr, "\rFrame %d of %d (%3d%%)", done, count,
+                 static_cast<int>(100LL * done / count));
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool IsAnimationCommand(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            return true;
+        }
+    }
+    return AsksForAnimation(args);
+}
+
+int RunAnimationCommand(const std::vector<std::string>& args) {
+    const AnimationParseOutcome parsed = ParseAnimationArguments(args);
+    if (!parsed.settings) {
+        (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.text;
+        return parsed.exitCode;
+    }
+    const AnimationSettings& s = *parsed.settings;
+    // Opened before rendering, so no computing time is spent on a file that cannot be written.
+    OpenedSink opened(s);
+    if (!opened.status().ok()) {
+        return Fail(opened.status().message);
+    }
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    WriteStatus written;
+    try {
+        written = RenderAnimation(s, opened.sink(),
+                                  terminal ? ShowProgress : std::function<void(int, int)>{});
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory for the frames of " + std::to_string(s.picture.width) +
+                    " x " + std::to_string(s.picture.height));
+    } catch (const std::system_error& e) {
+        return Fail(std::string("cannot start the worker threads: ") + e.what());
+    }
+    if (terminal) {
+        std::fputs("\n", stderr);
+    }
+    if (!written.ok()) {
+        return Fail(written.message);
+    }
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,196 @@
+#include "cli/animation_job.h"
+
+#include <algorithm>
+#include <new>
+
+#include "anim/frame_memory.h"
+#include "anim/frame_rules.h"
+#include "cli/render_job.h"
+#include "engine/fractal_kind.h"
+#include "engine/julia.h"
+#include "engine/render_pool.h"
+#include "output/bmp_writer.h"
+#include "output/file_replacement.h"
+#include "output/video_writer.h"
+#include "winsys/message_core.h"
+
+namespace cli {
+
+AnimationFrames::AnimationFrames(const AnimationSettings& s)
+    : kind_(s.kind),
+      count_(s.FrameCount()),
+      fromExponent_(s.fromExponent),
+      toExponent_(s.toExponent) {
+    zoomPath_.Clear();
+    for (const PathKey& key : s.keys) {
+        zoomPath_.AddKey(key);
+    }
+    framesPerStep_ = std::max(s.framesPerStep, 1);
+    for (const PlanePoint& p : s.seedPath) {
+        seedPath_.Append(p.x, p.y);
+    }
+    seedPath_.framesPerSegment = s.framesPerSegment;
+}
+
+void AnimationFrames::Apply(CFractal& frame, int k) const {
+    switch (kind_) {
+        case AnimationKind::Exponent:
+            frame.exponent = ExponentOfFrame(fromExponent_, toExponent_, count_, k);
+            break;
+        case AnimationKind::Zoom:
+            ApplyMoveFrame(frame,
+                           MoveFrameView(zoomPath_, zoomPath_.keyCount(), framesPerStep_, k));
+            break;
+        case AnimationKind::Julia: {
+            const PlanePoint seed = JuliaFrameSeed(seedPath_, k);
+            auto& julia = static_cast<CJulia&>(frame);
+            julia.seedX = seed.x;
+            julia.seedY = seed.y;
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Until the pool has batches of their own for each caller: one frame handed to each worker.
+class RenderBatch {
+  public:
+    explicit RenderBatch(RenderThreadPool& pool) : pool_(pool) {}
+    ~RenderBatch() {
+        pool_.CancelJobs();
+        winsys::WaitServingSends([this] { return pool_.AllIdle(); });
+    }
+    void ClearJobs() { pool_.ClearJobs(); }
+    void AddJob(CFractal* frame, int parts) { pool_.AddJob(frame, parts); }
+    void StartJobs() {
+        pool_.StartJobs();
+        pool_.ClearJobs();
+    }
+
+  private:
+    RenderThreadPool& pool_;
+};
+
+// frames/f%05d.bmp: frame 0's file is opened at once, so a folder that cannot be written is
+// found before anything renders.
+class BmpPatternSink : public FrameSink {
+  public:
+    BmpPatternSink(const FrameOutput& output, int width, int height)
+        : output_(output), width_(width), height_(height), first_(output.FrameFile(0)) {}
+    const WriteStatus& status() const { return first_.status(); }
+
+    WriteStatus Add(const std::uint8_t* pixels) override {
+        const std::int64_t k = next_++;
+        return k == 0 ? WriteBitmap(first_, pixels, width_, height_)
+                      : WriteBitmapFile(output_.FrameFile(k), pixels, width_, height_);
+    }
+    WriteStatus Finish() override { return {}; }
+
+  private:
+    FrameOutput output_;
+    int width_, height_;
+    FileReplacement first_;
+    std::int64_t next_ = 0;
+};
+
+class VideoSink : public FrameSink {
+  public:
+    VideoSink(const std::string& path, const VideoFormat& format)
+        : status_(writer_.Open(path, format)) {}
+    const WriteStatus& status() const { return status_; }
+
+    WriteStatus Add(const std::uint8_t* pixels) override { return writer_.AddFrame(pixels); }
+    WriteStatus Finish() override { return writer_.Finish(); }
+
+  private:
+    VideoWriter writer_;
+    WriteStatus status_;
+};
+
+}  // namespace
+
+OpenedSink::OpenedSink(const AnimationSettings& s) {
+    const int width = s.picture.width, height = s.picture.height;
+    if (s.output.bmpPattern) {
+        if (const std::string problem = BitmapSizeProblem(width, height); !problem.empty()) {
+            status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, problem);
+            return;
+        }
+        auto sink = std::make_unique<BmpPatternSink>(s.output, width, height);
+        status_ = sink->status();
+        sink_ = std::move(sink);
+        return;
+    }
+    VideoFormat format;
+    format.width = width;
+    format.height = height;
+    format.rate = s.fps;
+    if (!VideoCodecForPath(s.output.path, false, format.codec)) {
+        status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, "not a video file name");
+        return;
+    }
+    auto sink = std::make_unique<VideoSink>(s.output.path, format);
+    status_ = sink->status();
+    sink_ = std::move(sink);
+}
+
+OpenedSink::~OpenedSink() = default;
+
+int FramesInFlight(unsigned workerCount) {
+    // Two a worker: each finds its next frame queued while the finished ones are written.
+    return static_cast<int>(std::min(workerCount, 4096u));
+}
+
+WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
+                            const std::function<void(int done, int count)>& progress,
+                            int framesInFlight) {
+    const AnimationFrames rule(s);
+    const int count = rule.count();
+    const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
+    const int width = source->width, height = source->height;
+    RenderThreadPool pool(s.picture.threads);
+
+    int window = framesInFlight > 0 ? framesInFlight : FramesInFlight(pool.workerCount);
+    window = std::max(1, std::min(window, count));
+    const auto available = AvailableMemory();
+    while (window > 1 && !FrameMemoryProblem(window, width, height, available).empty()) {
+        window /= 2;
+    }
+    std::vector<std::unique_ptr<CFractal>> slots;
+    for (int i = 0; i < window; ++i) {
+        slots.push_back(MakeRenderer(KindOf(*source), width, height, nullptr, source.get()));
+    }
+    // After the frames, so that it is gone, and no worker holds one, before they are.
+    RenderBatch batch(pool);
+
+    auto queue = [&](int k) {
+        CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
+        rule.Apply(frame, k);
+        frame.done = false;  // until this run of it ends
+        batch.AddJob(&frame, 1);
+    };
+    batch.ClearJobs();
+    for (int k = 0; k < window; ++k) {
+        queue(k);
+    }
+    batch.StartJobs();
+
+    for (int k = 0; k < count; ++k) {
+        CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
+        winsys::WaitServingSends([&] { return frame.done.load(); });
+        if (WriteStatus added = sink.Add(frame.ownPixels.data()); !added.ok()) {
+            return added;
+        }
+        if (k + window < count) {
+            queue(k + window);
+            batch.StartJobs();
+        }
+        if (progress) {
+            progress(k + 1, count);
+        }
+    }
+    return sink.Finish();
+}
+
+}  // namespace cli
