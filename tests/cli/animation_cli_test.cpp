@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../output/scratch_dir.h"
+#include "../output/video_reader.h"
+#include "anim/frame_rules.h"
+#include "cli/animation_job.h"
+#include "cli/animation_settings.h"
+#include "cli/render_job.h"
+#include "engine/julia.h"
+#include "output/picture_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace cli;
+using Args = std::vector<std::string>;
+using Picture = std::vector<std::uint8_t>;
+
+AnimationSettings Settings(const Args& args) {
+    const AnimationParseOutcome parsed = ParseAnimationArguments(args);
+    EXPECT_TRUE(parsed.settings) << parsed.text;
+    return parsed.settings.value_or(AnimationSettings{});
+}
+
+// Keeps every frame it is given.
+class MemorySink : public FrameSink {
+  public:
+    explicit MemorySink(std::size_t bytes) : bytes_(bytes) {}
+    WriteStatus Add(const std::uint8_t* pixels) override {
+        frames.emplace_back(pixels, pixels + bytes_);
+        return {};
+    }
+    WriteStatus Finish() override {
+        finished = true;
+        return {};
+    }
+    std::vector<Picture> frames;
+    bool finished = false;
+
+  private:
+    std::size_t bytes_;
+};
+
+std::vector<Picture> Frames(const AnimationSettings& s, int inFlight) {
+    MemorySink sink(static_cast<std::size_t>(s.picture.width) * s.picture.height * 3);
+    const WriteStatus status = RenderAnimation(s, sink, {}, inFlight);
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_TRUE(sink.finished);
+    return sink.frames;
+}
+
+Picture PixelsOf(const CFractal& r) {
+    return {r.pixels, r.pixels + PixelBuffer::ByteCount(r.width, r.height)};
+}
+
+std::string Exact(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// A single picture of the command line's picture mode.
+Picture SinglePicture(Args args) {
+    args.insert(args.end(), {"--output", "unused.bmp"});
+    const RenderSettings s = ParseRenderArguments(args).settings.value();
+    const auto renderer = MakeRendererFor(s);
+    RenderPicture(*renderer, 2);
+    return PixelsOf(*renderer);
+}
+
+const Args kPicture = {"--size", "64x48",      "--threads", "3",      "--palette",
+                       "2",      "--coloring", "smooth",    "--blur", "light"};
+
+Args With(Args args, const Args& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+}  // namespace
+
+// Frame k of every kind equals the single picture of frame k's parameters, whatever the number
+// of frames in flight (1 writes each frame before the next renders; 2 reuses slots in turn).
+TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
+    const Args exponent =
+        With(kPicture, {"--animation", "exponent", "--frames", "5", "--exponents", "2,3.5",
+                        "--center", "-0.6,0.3", "--zoom", "3", "--output", "a.avi"});
+    const Args julia =
+        With(kPicture, {"--animation", "julia", "--seed-path", "-0.4,0.6 -0.2,0.8 -0.8,0.156",
+                        "--frames-per-segment", "3", "--iterations", "200", "--output", "a.avi"});
+    const Args zoom = With(kPicture, {"--animation", "zoom", "--keys",
+                                      "-0.75,0,1,64 -0.74,0.15,20,200,3 -0.743,0.131,200,400",
+                                      "--frames-per-step", "3", "--output", "a.avi"});
+    for (int inFlight : {1, 2, 0}) {
+        SCOPED_TRACE(inFlight);
+        const std::vector<Picture> e = Frames(Settings(exponent), inFlight);
+        ASSERT_EQ(e.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(e[k], SinglePicture(
+                                With(kPicture, {"--center", "-0.6,0.3", "--zoom", "3", "--exponent",
+                                                Exact(ExponentOfFrame(2, 3.5, 5, k))})))
+                << "exponent frame " << k;
+        }
+
+        const AnimationSettings js = Settings(julia);
+        const std::vector<Picture> j = Frames(js, inFlight);
+        ASSERT_EQ(j.size(), 6u);
+        const AnimationFrames rule(js);
+        for (int k = 0; k < 6; ++k) {
+            auto seed = MakeRendererFor(js.picture);
+            rule.Apply(*seed, k);
+            const auto& frameSeed = static_cast<const CJulia&>(*seed);
+            EXPECT_EQ(j[k], SinglePicture(With(
+                                kPicture, {"--fractal", "julia", "--iterations", "200", "--seed",
+                                           Exact(frameSeed.seedX) + "," + Exact(frameSeed.seedY)})))
+                << "julia frame " << k;
+        }
+
+        const AnimationSettings zs = Settings(zoom);
+        const std::vector<Picture> z = Frames(zs, inFlight);
+        ASSERT_EQ(z.size(), 6u);
+        ZoomPath path;
+        path.Clear();
+        for (const PathKey& key : zs.keys) {
+            path.AddKey(key);
+        }
+        for (int k = 0; k < 6; ++k) {
+            const auto alone = MakeRendererFor(zs.picture);
+            ApplyMoveFrame(*alone, MoveFrameView(path, 3, 3, k));
+            alone->Render(0, 1);
+            EXPECT_EQ(z[k], PixelsOf(*alone)) << "zoom frame " << k;
+        }
+    }
+}
+
+// --- The program itself ---
+
+class AnimationProgram : public testing::Test {
+  protected:
+    int Run(const Args& args) {
+        std::string command = "'" QUILVANE_RENDER_PROGRAM "'";
+        for (const auto& a : args) {
+            command += " '" + a + "'";
+        }
+        command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        out = ReadFile(dir / "stdout");
+        err = ReadFile(dir / "stderr");
+        fs::remove(dir / "stdout");
+        fs::remove(dir / "stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    ScratchDir dir;
+    std::string out, err;
+};
+
+TEST_F(AnimationProgram, WritesOneBmpPerFrameEqualToTheSinglePictures) {
+    const Args zoom =
+        With(kPicture, {"--animation", "zoom", "--keys", "0,0,1,64 0.3,0.1,4,90",
+                        "--frames-per-step", "3", "--fractal", "julia", "--seed", "-0.8,0.156"});
+    const std::string pattern = (dir / "f%02d.bmp").string();
+    ASSERT_EQ(Run(With(zoom, {"--output", pattern})), 0) << err;
+    EXPECT_EQ(err, "");  // no progress when the standard error is not a terminal
+    const AnimationSettings s = Settings(With(zoom, {"--output", pattern}));
+    const AnimationFrames rule(s);
+    for (int k = 0; k < 3; ++k) {
+        const auto alone = MakeRendererFor(s.picture);
+        rule.Apply(*alone, k);
+        alone->Render(0, 1);
+        const fs::path reference = dir / ("reference" + std::to_string(k) + ".bmp");
+        ASSERT_TRUE(WritePicture(reference.string(), *alone).ok());
+        EXPECT_EQ(ReadFile(s.output.FrameFile(k)), ReadFile(reference)) << k;
+    }
+    EXPECT_FALSE(fs::exists(s.output.FrameFile(3)));
+}
+
+TEST_F(AnimationProgram, VideosHoldEveryFrameAtTheExactRate) {
+    const Args julia = {
+        "--animation", "julia", "--seed-path", "-0.4,0.6 -0.2,0.8", "--frames-per-segment", "4",
+        "--size",      "64x48", "--fps",       "30000/1001"};
+    const std::string mkv = (dir / "j.mkv").string();
+    ASSERT_EQ(Run(With(julia, {"--output", mkv})), 0) << err;
+    const ReadVideo lossless = ReadVideoFile(mkv);
+    ASSERT_EQ(lossless.error, "");
+    EXPECT_EQ(lossless.frames, Frames(Settings(With(julia, {"--output", mkv})), 0));
+    EXPECT_EQ(lossless.frameRate.num, 30000);
+    EXPECT_EQ(lossless.frameRate.den, 1001);
+
+    for (const char* name : {"j.avi", "j.mp4"}) {
+        const std::string path = (dir / name).string();
+        ASSERT_EQ(Run(With(julia, {"--output", path})), 0) << err;
+        const ReadVideo v = ReadVideoFile(path);
+        ASSERT_EQ(v.error, "") << name;
+        EXPECT_EQ(v.frames.size(), 4u) << name;
+        EXPECT_EQ(v.width, 64);
+        EXPECT_EQ(v.frameRate.num * 1001, v.frameRate.den * 30000) << name;
+    }
+}
+
+TEST_F(AnimationProgram, RefusesBeforeRenderingAndNamesTheFault) {
+    const std::string video = (dir / "a.mp4").string();
+    EXPECT_EQ(
+        Run({"--animation", "exponent", "--frames", "0", "--exponents", "2,3", "--output", video}),
+        2);
+    EXPECT_NE(err.find("--frames"), std::string::npos) << err;
+    EXPECT_EQ(Run({"--animation", "exponent", "--frames", "3", "--exponents", "2,3", "--size",
+                   "63x48", "--output", video}),
+              2);
+    EXPECT_NE(err.find("even"), std::string::npos) << err;
+    EXPECT_EQ(Run({"--animation", "exponent", "--frames", "3", "--exponents", "2,3", "--output",
+                   (dir / "no folder" / "a.mkv").string()}),
+              1);
+    EXPECT_NE(err.find("no folder"), std::string::npos) << err;
+    EXPECT_EQ(Run({"--animation", "exponent", "--frames", "3", "--exponents", "2,3", "--output",
+                   (dir / "no folder" / "f%d.bmp").string()}),
+              1);
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.find("--animation zoom --keys"), std::string::npos);
+}
