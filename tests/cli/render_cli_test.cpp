@@ -273,11 +273,13 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
 }
 
 TEST_F(RenderProgram, ABlurredPictureNeedsNoCopyOfItself) {
-    // 300 MB of pixels in 450 MB of address space: the blur works from two rows of scratch.
+    // 300 MB of pixels in 600 MB of address space, of which the program's libraries (the video
+    // codecs among them) take some 220 MB: no copy of the picture fits beside it, the blur works
+    // from two rows of scratch.
     const std::string path = (dir / "blurred.bmp").string();
     EXPECT_EQ(Run({"--size", "10000x10000", "--blur", "light", "--threads", "1", "--iterations",
                    "8", "--output", path},
-                  "ulimit -v 450000; "),
+                  "ulimit -v 600000; "),
               0)
         << err;
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 10000u * 30000u);
