@@ -1,5 +1,6 @@
 #include "anim/save_to_avi.h"
 
+#include <new>
 #include <vector>
 
 #include "anim/anim_object.h"
@@ -77,6 +78,8 @@ SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int 
         }
     } catch (const AviOpenError& e) {
         return {SaveOutcome::kFailed, e.status()};
+    } catch (const std::bad_alloc&) {
+        return Failed(WriteCode::CannotWrite, path, "not enough memory");
     }
     return {};
 }
