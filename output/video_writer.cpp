@@ -164,8 +164,11 @@ WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format)
                                    "the frame rate must be above 0 and at most " +
                                        std::to_string(kMaxFramesPerSecond) + " frames per second");
     }
-    if (format.width < 1 || format.height < 1 || format.width > recipe.maxSide ||
-        format.height > recipe.maxSide ||
+    if (format.width < 1 || format.height < 1) {
+        return WriteStatus::Failed(WriteCode::Refused, path,
+                                   "a video needs frames of at least 1 x 1 pixels");
+    }
+    if (format.width > recipe.maxSide || format.height > recipe.maxSide ||
         av_image_check_size(static_cast<unsigned>(format.width),
                             static_cast<unsigned>(format.height), 0, nullptr) < 0) {
         return WriteStatus::Failed(WriteCode::Refused, path,
