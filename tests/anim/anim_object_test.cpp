@@ -11,6 +11,7 @@
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
+#include "live_memory.h"
 #include "winsys/private_messages.h"
 
 using namespace winsys;
@@ -234,4 +235,25 @@ TEST_F(AnimObject, StoreReplacesTheAnimationInMemory) {
     EXPECT_THROW(store.Replace<CExpAnimObject>(pool, *source, 1000000, 24, 2, 3, nullptr, 2),
                  AnimationError);
     EXPECT_EQ(store.currentAnimation, nullptr);
+}
+
+TEST_F(AnimObject, RebuildAndReplacementDestroyEveryFrameBeforeMakingNewOnes) {
+    auto source = Source();
+    const std::size_t frameBytes = 800 * 640 * 3;
+    const std::size_t before = live_memory::Live();
+    AnimationStore store;
+    auto& first = store.Replace<CExpAnimObject>(pool, *source, 20, 24, 2, 3, nullptr, 2);
+    const std::size_t held = live_memory::Live() - before;
+    EXPECT_GE(held, 20 * frameBytes);
+    // Holding old and new frames at once would take twice as much.
+    live_memory::ResetPeak();
+    first.Rebuild(2, 20, 2, 4, *source);
+    EXPECT_LT(live_memory::Peak() - before, held + 2 * frameBytes);
+    EXPECT_LT(live_memory::Live() - before, held + frameBytes);
+
+    live_memory::ResetPeak();
+    store.Replace<CExpAnimObject>(pool, *source, 20, 24, 2, 3, nullptr, 2);
+    EXPECT_LT(live_memory::Peak() - before, held + 2 * frameBytes);
+    store.currentAnimation.reset();
+    EXPECT_LT(live_memory::Live() - before, frameBytes);
 }
