@@ -26,7 +26,7 @@ CAnimObject::CAnimObject(RenderThreadPool& pool, int kind_, int fps_, winsys::HW
       resolution(CheckedResolution(resolution_)),
       ownerWindow(ownerWindow_),
       kind(kind_),
-      pool_(pool) {}
+      batch_(pool) {}
 
 CAnimObject::~CAnimObject() {
     CancelCompute();
@@ -45,23 +45,15 @@ bool CAnimObject::CountFrameDone() {
 }
 
 void CAnimObject::CancelCompute() {
-    if (queued_) {
-        pool_.CancelJobs();
-    }
+    batch_.CancelJobs();
 }
 
 bool CAnimObject::Idle() {
-    return !queued_ || pool_.AllIdle();
+    return batch_.Idle();
 }
 
 void CAnimObject::WaitIdle() {
-    if (winsys::OnUiThread()) {
-        winsys::WaitServingSends([this] { return Idle(); });
-    } else {
-        while (!Idle()) {
-            std::this_thread::yield();
-        }
-    }
+    batch_.WaitIdle();
 }
 
 void CAnimObject::MakeFrames(FractalKind fractalKind, std::int64_t count, int resolution_,
@@ -101,19 +93,18 @@ void CAnimObject::MakeFrames(FractalKind fractalKind, std::int64_t count, int re
 void CAnimObject::BeginQueue() {
     CancelCompute();
     WaitIdle();
-    pool_.ClearJobs();
+    batch_.ClearJobs();
     nextFrame = 0;
     framesDone = 0;
 }
 
 void CAnimObject::Queue(CFractal& frame) {
-    pool_.AddJob(&frame, 1);
+    batch_.AddJob(&frame, 1);
     ++nextFrame;
 }
 
 void CAnimObject::StartQueue() {
-    queued_ = true;
-    pool_.StartJobs();
+    batch_.StartJobs();
 }
 
 // Exponent animation.

@@ -12,9 +12,9 @@
 
 #include "engine/fractal.h"
 #include "engine/fractal_kind.h"
+#include "engine/render_pool.h"
 #include "winsys/message_core.h"
 
-class RenderThreadPool;
 class ZoomPath;
 class SeedPath;
 
@@ -94,8 +94,7 @@ class CAnimObject {
     void StartQueue();
 
   private:
-    RenderThreadPool& pool_;
-    bool queued_ = false;  // jobs of these frames may be on the pool
+    RenderBatch batch_;  // the frames' jobs
 };
 
 // Exponent of the picture changing from initialExponent (frame 0) to finalExponent (last

@@ -9,15 +9,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     winsys::InstallMessagePump();
     RenderThreadPool pool;
-    renderPool = &pool;
     int code = 0;
     {
-        CMainWindow window;
+        CMainWindow window(pool);
         if (window.ok()) {
             window.Show();
             code = winsys::RunMessageLoop();
         }
     }
-    renderPool = nullptr;
     return code;
 }

@@ -8,7 +8,6 @@
 #include "controls/julia_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/fractal_settings_dialog.h"
-#include "engine/render_pool.h"
 #include "output/picture_file.h"
 #include "output/render_image_dialog.h"
 #include "output/save_prompts.h"
@@ -18,28 +17,11 @@
 
 using namespace winsys;
 
-// Receives the notices of the start-up picture under a handle of its own, so that its parts
-// are counted apart from those of a run of the view that may report at the same time.
-class CMainWindow::NoticeRelay : public MessageTarget {
-  public:
-    explicit NoticeRelay(CMainWindow& owner) : owner_(owner), handle_(RegisterWindow(this)) {}
-    ~NoticeRelay() { UnregisterWindow(handle_); }
-    HWND handle() const { return handle_; }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_PROGRESS_STEP) {
-            owner_.OnProgressStep();
-        } else if (message == WM_COMPUTE_DONE) {
-            owner_.OnComputeDone(owner_.defaultNoticesOwed_, true);
-        }
-        return 0;
-    }
-
-  private:
-    CMainWindow& owner_;
-    HWND handle_;
-};
-
-CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
+CMainWindow::CMainWindow(RenderThreadPool& pool)
+    : FrameWindow("Quilvane", 640, 512),
+      pool_(pool),
+      defaultBatch_(pool),
+      smallDefaultBatch_(pool) {
     mandelbrotMenu = Menu::Load(101);
     juliaMenu = Menu::Load(116);
     if (!mandelbrotMenu || !juliaMenu) {
@@ -48,26 +30,34 @@ CMainWindow::CMainWindow() : FrameWindow("Quilvane", 640, 512) {
     }
     CenterOverParent(handle());
     SetMenu(mandelbrotMenu.get());
-    defaultNotices_ = std::make_unique<NoticeRelay>(*this);
-    defaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    defaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 640, 512, handle());
     smallDefaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
-    defaultMandelbrot->notifyWindow = defaultNotices_->handle();
+    defaultMandelbrot->batch = &defaultBatch_;
+    smallDefaultMandelbrot->batch = &smallDefaultBatch_;
     firstPicturePending = true;
     stopWatch.Start();
-    defaultNoticesOwed_ = static_cast<int>(renderPool->workerCount);
     defaultMandelbrot->StartRender();
 
     CreateStatusBar(" Done");
-    fractalView = std::make_unique<CControlFractal>(handle(), handle(), stopWatch);
+    fractalView = std::make_unique<CControlFractal>(handle(), handle(), stopWatch, pool_);
     palettes.InitCustomPalettes();
     ok_ = true;
 }
 
 CMainWindow::~CMainWindow() {
-    // Nothing may still compute into the pictures that go with this window.
-    if (renderPool != nullptr) {
-        renderPool->CancelJobs();
-        WaitServingSends([] { return renderPool->AllIdle(); });
+    // Nothing may still compute into the pictures that go with this window; stopped while all
+    // that their notices reach is still whole.
+    RenderBatch* batches[] = {&defaultBatch_, &smallDefaultBatch_,
+                              fractalView ? &fractalView->Batch() : nullptr};
+    for (RenderBatch* batch : batches) {
+        if (batch != nullptr) {
+            batch->CancelJobs();
+        }
+    }
+    for (RenderBatch* batch : batches) {
+        if (batch != nullptr) {
+            batch->WaitIdle();
+        }
     }
 }
 
@@ -89,7 +79,7 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnProgressStep();
             return 0;
         case WM_COMPUTE_DONE:
-            OnComputeDone(fractalView->noticesOwed, false);
+            OnComputeDone();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -105,24 +95,22 @@ void CMainWindow::OnProgressStep() {
     SetStatusText(text);
 }
 
-void CMainWindow::OnComputeDone(int& noticesOwed, bool defaultPicture) {
+void CMainWindow::OnComputeDone() {
     progressCount = 0;
     stopWatch.Stop();
     ShowElapsed();
-    if (noticesOwed > 1) {
-        --noticesOwed;
-        return;
-    }
-    noticesOwed = 0;
-    if (defaultPicture && firstPicturePending) {
+    if (firstPicturePending && defaultBatch_.RunComplete()) {
         firstPicturePending = false;
         // A run the person started meanwhile has drawn its own picture.
         if (fractalView->runsStarted == 0) {
             fractalView->ShowPicture(*defaultMandelbrot);
         }
         smallDefaultMandelbrot->StartRender();
+        fractalView->Invalidate();
     }
-    fractalView->Invalidate();
+    if (fractalView->Batch().RunComplete()) {
+        fractalView->Invalidate();
+    }
 }
 
 void CMainWindow::ShowElapsed() {
@@ -313,14 +301,15 @@ void CMainWindow::SaveImage() {
         return;
     }
     file->ApplyView(renderSettings.view);
+    RenderBatch batch(pool_);
     INT_PTR result;
     {
-        SaveProgressDialog progress(*file, stopWatch);
+        SaveProgressDialog progress(*file, batch, stopWatch);
         result = progress.DoModal(handle());
     }
     ShowElapsed();
     // The worker may still run through its last columns (after a cancel) and report.
-    WaitServingSends([&] { return file->done.load(); });
+    batch.WaitIdle();
     if (result == IDOK && !WritePicture(*path, *file).ok()) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }

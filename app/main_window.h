@@ -10,16 +10,17 @@
 #include "controls/control_fractal.h"
 #include "dialogs/render_settings.h"
 #include "engine/fractal.h"
+#include "engine/render_pool.h"
 #include "winsys/qt/frame_window.h"
 #include "winsys/qt/menu.h"
 #include "winsys/stop_watch.h"
 
 class CMainWindow : public winsys::FrameWindow {
   public:
-    // The start-up after the pool exists: menus, the window with its status line, the default
-    // pictures (the first one starts computing at once), the view and the stored palettes.
-    // Check ok() before showing it.
-    CMainWindow();
+    // The start-up on the application's pool: menus, the window with its status line, the
+    // default pictures (the first one starts computing at once), the view and the stored
+    // palettes. Check ok() before showing it.
+    explicit CMainWindow(RenderThreadPool& pool);
     ~CMainWindow() override;
 
     bool ok() const { return ok_; }
@@ -91,14 +92,12 @@ class CMainWindow : public winsys::FrameWindow {
                               winsys::LPARAM lParam) override;
 
   private:
-    class NoticeRelay;
-
     void OnCommand(unsigned command);
     void OnProgressStep();
-    // A completion notice of one part. noticesOwed counts the notices that renderer's runs
-    // still owe; the picture is shown when none is owed, so a run that starts before the
-    // last notice of the one before is handled cannot upset the count.
-    void OnComputeDone(int& noticesOwed, bool defaultPicture);
+    // A completion notice of one part, of the start-up picture or of the view. A picture is
+    // shown when its batch has every part of its current run done, so a notice of an earlier
+    // run handled after a new run started cannot show a half-drawn picture.
+    void OnComputeDone();
     void ShowElapsed();
     void RenderAgain() { fractalView->RenderAgain(); }
 
@@ -113,7 +112,9 @@ class CMainWindow : public winsys::FrameWindow {
     void OpenFractalSettings();
     void SaveImage();
 
+    RenderThreadPool& pool_;
     bool ok_ = false;
-    std::unique_ptr<NoticeRelay> defaultNotices_;
-    int defaultNoticesOwed_ = 0;
+    // The runs of the two start-up pictures; after the pictures, so they go first.
+    RenderBatch defaultBatch_;
+    RenderBatch smallDefaultBatch_;
 };

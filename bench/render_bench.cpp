@@ -99,13 +99,14 @@ std::vector<std::uint8_t> PictureOf(const CFractal& f) {
 
 double RenderOnPool(CFractal& f, unsigned workers) {
     RenderThreadPool& pool = PoolOf(workers);
-    renderPool = &pool;
+    RenderBatch batch(pool);
+    f.batch = &batch;
     const auto start = Clock::now();
     f.StartRender();
     Window().WaitForCompletions(static_cast<int>(pool.workerCount));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    winsys::WaitServingSends([&] { return pool.AllIdle(); });
-    renderPool = nullptr;
+    batch.WaitIdle();
+    f.batch = nullptr;
     return seconds;
 }
 
@@ -284,15 +285,16 @@ void I_FrameBatch(benchmark::State& state) {
         for (int i = 0; i < 40; ++i) {
             frames.push_back(std::make_unique<TimedFrame>(640, 512, Window().handle()));
         }
+        RenderBatch batch(pool);
         const auto start = Clock::now();
-        pool.ClearJobs();
+        batch.ClearJobs();
         for (auto& f : frames) {
-            pool.AddJob(f.get(), 1);
+            batch.AddJob(f.get(), 1);
         }
-        pool.StartJobs();
+        batch.StartJobs();
         Window().WaitForCompletions(40);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        winsys::WaitServingSends([&] { return pool.AllIdle(); });
+        batch.WaitIdle();
         state.SetIterationTime(seconds);
         total += seconds;
         Clock::time_point lastBegin = frames.front()->begin;

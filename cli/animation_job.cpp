@@ -53,25 +53,6 @@ void AnimationFrames::Apply(CFractal& frame, int k) const {
 
 namespace {
 
-// Until the pool has batches of their own for each caller: one frame handed to each worker.
-class RenderBatch {
-  public:
-    explicit RenderBatch(RenderThreadPool& pool) : pool_(pool) {}
-    ~RenderBatch() {
-        pool_.CancelJobs();
-        winsys::WaitServingSends([this] { return pool_.AllIdle(); });
-    }
-    void ClearJobs() { pool_.ClearJobs(); }
-    void AddJob(CFractal* frame, int parts) { pool_.AddJob(frame, parts); }
-    void StartJobs() {
-        pool_.StartJobs();
-        pool_.ClearJobs();
-    }
-
-  private:
-    RenderThreadPool& pool_;
-};
-
 // frames/f%05d.bmp: frame 0's file is opened at once, so a folder that cannot be written is
 // found before anything renders.
 class BmpPatternSink : public FrameSink {

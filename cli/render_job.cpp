@@ -59,20 +59,6 @@ class ProgressCounter : public winsys::MessageTarget {
     int seen_ = 0;
 };
 
-// Makes renderers start their runs on the given pool for as long as it lives.
-class PoolInstallation {
-  public:
-    explicit PoolInstallation(RenderThreadPool& pool) : previous_(renderPool) {
-        renderPool = &pool;
-    }
-    ~PoolInstallation() { renderPool = previous_; }
-    PoolInstallation(const PoolInstallation&) = delete;
-    PoolInstallation& operator=(const PoolInstallation&) = delete;
-
-  private:
-    RenderThreadPool* previous_;
-};
-
 }  // namespace
 
 FractalView RequestedView(const RenderSettings& s) {
@@ -102,13 +88,15 @@ void RenderPicture(CFractal& renderer, unsigned threads,
                    const std::function<void(int percent)>& progress) {
     ProgressCounter counter(renderer.width, progress);
     RenderThreadPool pool(threads);
-    PoolInstallation installed(pool);
+    RenderBatch batch(pool);
 
+    renderer.batch = &batch;
     renderer.notifyWindow = counter.handle();
     renderer.StartRender();
-    winsys::WaitServingSends([&] { return renderer.done.load(); });
+    batch.WaitIdle();
     winsys::PumpMessages();  // the posted completion notices
     renderer.notifyWindow = nullptr;
+    renderer.batch = nullptr;
 }
 
 }  // namespace cli

@@ -57,8 +57,9 @@ void CustomPaletteDialog::OnInitDialog() {
     SetItemText(kIncrement, FormatReal(table.increment, 6));
 
     const std::vector<std::uint8_t> edited = BuildEditedPalette(n);
-    preview = std::make_unique<CControlPreview>(handle(), edited.data(), 3 * n, table.intervalSize,
-                                                table.increment, view_.fractalKind);
+    preview =
+        std::make_unique<CControlPreview>(handle(), edited.data(), 3 * n, table.intervalSize,
+                                          table.increment, view_.fractalKind, view_.Batch().Pool());
     ShowIterations();
 }
 

@@ -3,14 +3,16 @@
 using namespace winsys;
 
 CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, int byteCount,
-                                 double intervalSize, double increment, FractalKind kind)
-    : CCustomControl(parentWindow) {
+                                 double intervalSize, double increment, FractalKind kind,
+                                 RenderThreadPool& pool)
+    : CCustomControl(parentWindow), batch_(pool) {
     className = "ControlPreview";
     width = 320;
     height = 256;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(kind, width, height, parentWindow);
+    renderer->batch = &batch_;
     pixels = CreateBackBuffer();
     renderer->pixels = pixels;
     SetPalette(colors, byteCount, intervalSize, increment);
@@ -64,20 +66,15 @@ void CControlPreview::SetSmoothColoring(bool on) {
 }
 
 void CControlPreview::StartWorkerRun() {
-    workerRun_ = true;
     renderer->StartRender();
 }
 
 void CControlPreview::FinishRun(bool cancel) {
-    if (!Computing()) {
-        return;
-    }
     if (cancel) {
-        renderer->cancel = true;
+        batch_.CancelJobs();
     }
     // The workers send their notices to the dialog and wait for this thread meanwhile.
-    WaitServingSends([this] { return renderer->done.load(); });
-    workerRun_ = false;
+    batch_.WaitIdle();
 }
 
 LRESULT CControlPreview::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

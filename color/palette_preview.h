@@ -7,14 +7,16 @@
 #include <memory>
 
 #include "engine/fractal.h"
+#include "engine/render_pool.h"
 #include "winsys/qt/custom_control.h"
 
 class CControlPreview : public CCustomControl {
   public:
-    // parentWindow (the dialog) also receives the renderer's notices. Computes the first
-    // picture before it returns.
+    // parentWindow (the dialog) also receives the renderer's notices; the renders that go on
+    // while the dialog works run on pool. Computes the first picture before it returns.
     CControlPreview(winsys::HWND parentWindow, const std::uint8_t* colors, int byteCount,
-                    double intervalSize, double increment, FractalKind kind);
+                    double intervalSize, double increment, FractalKind kind,
+                    RenderThreadPool& pool);
     // Stops a run of the workers first: it draws into this control's buffer.
     ~CControlPreview() override;
 
@@ -32,7 +34,7 @@ class CControlPreview : public CCustomControl {
     void SetSmoothColoring(bool on);
 
     // True while the workers compute a picture of the renderer.
-    bool Computing() const { return workerRun_ && !renderer->done; }
+    bool Computing() const { return !batch_.Idle(); }
 
     std::unique_ptr<CFractal> renderer;
     std::uint8_t* pixels = nullptr;
@@ -53,5 +55,6 @@ class CControlPreview : public CCustomControl {
     // anyway, let finish when it goes into the view history.
     void FinishRun(bool cancel);
 
-    bool workerRun_ = false;
+    // After the renderer: stopped and waited for before the renderer and the buffer go.
+    RenderBatch batch_;
 };

@@ -2,18 +2,21 @@
 
 #include <cstring>
 
-#include "engine/render_pool.h"
-
 using namespace winsys;
 
-CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch)
-    : CCustomControl(parentWindow), notifyWindow_(notifyWindow), stopWatch_(stopWatch) {
+CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch,
+                                 RenderThreadPool& pool)
+    : CCustomControl(parentWindow),
+      notifyWindow_(notifyWindow),
+      stopWatch_(stopWatch),
+      batch_(pool) {
     className = "ControlFractal";
     width = 640;
     height = 512;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(fractalKind, 0, 0, notifyWindow_);
+    renderer->batch = &batch_;
     pixels = CreateBackBuffer();
     renderer->AttachPixels(pixels);
 }
@@ -139,18 +142,18 @@ void CControlFractal::ChangeIterations(bool increase) {
 
 void CControlFractal::RenderAgain() {
     stopWatch_.Start();
-    noticesOwed += renderPool != nullptr ? static_cast<int>(renderPool->workerCount) : 1;
     ++runsStarted;
     renderer->StartRender();
 }
 
 void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
-    renderer.reset();  // with its history of views
+    batch_.WaitIdle();  // a worker may still be returning from the last part
+    renderer.reset();   // with its history of views
     renderer = MakeRenderer(kind, 0, 0, notifyWindow_);
     renderer->SetSeed(seedX, seedY);
     renderer->pixels = pixels;
+    renderer->batch = &batch_;
     stopWatch_.Start();
-    noticesOwed += 1;
     ++runsStarted;
     renderer->Render(0, 1);
     fractalKind = kind;

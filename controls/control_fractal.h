@@ -7,13 +7,16 @@
 #include <memory>
 
 #include "engine/fractal.h"
+#include "engine/render_pool.h"
 #include "winsys/qt/custom_control.h"
 #include "winsys/stop_watch.h"
 
 class CControlFractal : public CCustomControl {
   public:
-    // notifyWindow receives the renderers' notices (the main window).
-    CControlFractal(winsys::HWND parentWindow, winsys::HWND notifyWindow, StopWatch& stopWatch);
+    // notifyWindow receives the renderers' notices (the main window); the view's runs go to
+    // the workers of pool.
+    CControlFractal(winsys::HWND parentWindow, winsys::HWND notifyWindow, StopWatch& stopWatch,
+                    RenderThreadPool& pool);
     ~CControlFractal() override;
 
     void CreateControlWindow() override;
@@ -33,6 +36,8 @@ class CControlFractal : public CCustomControl {
     void RenderAgain();
 
     bool Computing() const { return !renderer->done; }
+    // The view's runs on the pool; its counts tell when the picture of a run is complete.
+    RenderBatch& Batch() { return batch_; }
 
     std::unique_ptr<CFractal> renderer;
     FractalKind fractalKind = FractalKind::Mandelbrot;
@@ -40,11 +45,8 @@ class CControlFractal : public CCustomControl {
     int selectionStartX = 0, selectionStartY = 0;
     int selectionEndX = 0, selectionEndY = 0;
     bool selecting = false;
-    // How many completion notices the renderer's runs still owe the main window, and how
-    // many runs the view has started.
-    int noticesOwed = 0;
-    int runsStarted = 0;
-    int paints = 0;  // how often the window was painted
+    int runsStarted = 0;  // how many renders the view has started
+    int paints = 0;       // how often the window was painted
 
   private:
     static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
@@ -59,4 +61,6 @@ class CControlFractal : public CCustomControl {
 
     winsys::HWND notifyWindow_;
     StopWatch& stopWatch_;
+    // After the renderer: stopped and waited for before the renderer goes.
+    RenderBatch batch_;
 };

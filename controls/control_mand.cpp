@@ -21,14 +21,15 @@ const FractalView kPlane = DefaultView(FractalKind::Mandelbrot);
 }  // namespace
 
 CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
-                           const CFractal* backgroundPicture)
-    : CCustomControl(dialog), julia(julia_), previewWindow_(previewWindow) {
+                           const CFractal* backgroundPicture, RenderThreadPool& pool)
+    : CCustomControl(dialog), julia(julia_), previewWindow_(previewWindow), batch_(pool) {
     className = "ControlMand";
     width = 320;
     height = 256;
     RegisterControlClass(WindowProc);
     CreateControlWindow();
     background = MakeRenderer(FractalKind::Mandelbrot, width, height, nullptr);
+    background->batch = &batch_;
     pixels = CreateBackBuffer();
     background->pixels = pixels;
     background->iterations = 64;
@@ -40,12 +41,7 @@ CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
     background->StartRender();
 }
 
-CControlMand::~CControlMand() {
-    if (!background->done) {
-        background->cancel = true;
-        WaitServingSends([this] { return background->done.load(); });
-    }
-}
+CControlMand::~CControlMand() = default;
 
 void CControlMand::CreateControlWindow() {
     CreateChild("control Mand", WS_EX_CLIENTEDGE, 5, 5, width + 4, height + 4);

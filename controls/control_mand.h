@@ -6,16 +6,16 @@
 #include <memory>
 
 #include "engine/fractal.h"
+#include "engine/render_pool.h"
 #include "winsys/qt/custom_control.h"
 
 class CControlMand : public CCustomControl {
   public:
     // background: a finished picture of the same view and size shown until the control's own
-    // render (on the workers) is complete; may be null.
+    // render (on the workers of pool) is complete; may be null.
     // julia: the preview's renderer, a Julia one.
     CControlMand(winsys::HWND dialog, winsys::HWND previewWindow, CFractal* julia,
-                 const CFractal* background);
-    // Waits for the background render, which writes into the back buffer.
+                 const CFractal* background, RenderThreadPool& pool);
     ~CControlMand() override;
 
     void CreateControlWindow() override;
@@ -42,4 +42,7 @@ class CControlMand : public CCustomControl {
                                       winsys::WPARAM wParam, winsys::LPARAM lParam);
     void RenderPreview();
     winsys::HWND previewWindow_;
+    // After the background renderer: its destruction stops the render, which writes into the
+    // back buffer, and waits for it.
+    RenderBatch batch_;
 };

@@ -25,7 +25,7 @@ void JuliaSetDialog::OnInitDialog() {
                                   : DefaultView(FractalKind::Julia);
     preview_ = std::make_unique<CControlJulia>(handle(), 1, shown.seedX, shown.seedY);
     picker_ = std::make_unique<CControlMand>(handle(), preview_->window, preview_->renderer.get(),
-                                             smallPicture_);
+                                             smallPicture_, view_.Batch().Pool());
     // Each text change moves the picker: the first with box 1003 still empty (0), the second
     // to the seed shown in both boxes.
     SetItemText(kSeedX, FormatReal(shown.seedX, 15));

@@ -1,6 +1,7 @@
 #include "engine/fractal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -28,18 +29,17 @@ CFractal::CFractal(int width_, int height_, winsys::HWND notifyWindow_)
 CFractal::~CFractal() = default;
 
 void CFractal::StartRender() {
-    RenderThreadPool* pool = renderPool;
-    if (pool == nullptr) {
-        BeginPart();
+    if (batch == nullptr) {
         Render(0, 1);
         return;
     }
-    pool->ClearJobs();
-    pool->AddJob(this, -1);
-    pool->StartJobs();
+    batch->ClearJobs(this);
+    batch->AddJob(this, -1);
+    batch->StartJobs();
 }
 
 void CFractal::SetSize(int width_, int height_) {
+    assert(width_ > 0 && height_ > 0 && "a picture has at least one pixel");
     PixelBuffer fresh(width_, height_);  // may throw; the renderer is unchanged then
     width = width_;
     height = height_;
@@ -235,6 +235,14 @@ void CFractal::BeginPart() {
     ++partsReporting_;
     cancel = false;
     done = false;
+}
+
+void CFractal::WithdrawPart() {
+    --partsComputing_;
+    if (--partsReporting_ == 0) {
+        cancel = false;
+        done = true;
+    }
 }
 
 void CFractal::Init(const CFractal* source) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/fractal_kind.h"
 #include "engine/fractal_view.h"
 #include "engine/palette.h"
+#include "engine/render_pool.h"
 #include "winsys/message_core.h"
 #include "winsys/pixel_buffer.h"
 #include "winsys/private_messages.h"
@@ -37,7 +39,8 @@ class CFractal {
     virtual void FillBuiltinPalettes() = 0;
     // Computes columns firstColumn, firstColumn + columnStep, ... in the calling thread.
     virtual void Render(int firstColumn, int columnStep) = 0;
-    // Has the whole picture computed by the worker threads; returns at once.
+    // Has the whole picture computed by the worker threads of batch (replacing this renderer's
+    // jobs still queued there) and returns at once; with no batch, computes it here.
     virtual void StartRender();
     // Back to the kind's default view (DefaultView); palettes, colouring and blur stay.
     virtual void ResetView() {}
@@ -68,9 +71,13 @@ class CFractal {
     bool ZoomToRectangle(int x1, int y1, int x2, int y2);
     bool StepBack();
 
-    // The thread pool announces each part of a run it hands out, before the part starts, so
-    // that the run's end (blur, done) is known to come with its last part.
+    // The thread pool announces each part of a run before any part starts, so that the run's
+    // end (blur, done) is known to come with its last part; a part it drops unstarted is
+    // withdrawn again.
     void BeginPart();
+    void WithdrawPart();
+    // Parts announced that have not ended yet: a run is under way or queued.
+    int PartsOutstanding() const { return partsReporting_.load(); }
 
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;
@@ -85,6 +92,8 @@ class CFractal {
     std::atomic<bool> cancel{false};
     int smoothColoring = 0;
     winsys::HWND notifyWindow = nullptr;
+    // Where StartRender runs, set by the renderer's owner; null renders in the calling thread.
+    RenderBatch* batch = nullptr;
     std::vector<ColorTable> builtinTables;
     int paletteIndex = 0;
     ColorTable currentTable;
@@ -126,6 +135,9 @@ class CFractal {
 template <typename ColumnFn>
 void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
                           ColumnFn&& computeColumn) {
+    // A renderer is computed by one run at a time: no synchronous render while the pool
+    // still has parts of it.
+    assert(RenderThreadPool::ComputesHere(this) || partsReporting_.load() == 0);
     done = false;
     const int progressEvery = width / 10;
     if (columnStep < 1) {
@@ -142,6 +154,7 @@ void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
     if (FinishComputing() && !cancel.load()) {
         Blur();
     }
+    RenderThreadPool::PartEnding();
     DeliverNotice(winsys::WM_COMPUTE_DONE, sendDone);
     if (FinishReporting()) {
         cancel = false;

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 
 #include "engine/fractal.h"
 #include "winsys/message_core.h"
+
+thread_local RenderThreadPool* RenderThreadPool::threadPool_ = nullptr;
+thread_local RenderThreadPool::Task* RenderThreadPool::threadTask_ = nullptr;
 
 unsigned RenderThreadPool::AvailableProcessors() {
     cpu_set_t set;
@@ -22,153 +27,247 @@ unsigned RenderThreadPool::AvailableProcessors() {
 }
 
 RenderThreadPool::RenderThreadPool(unsigned count)
-    : workerCount(count == 0 ? AvailableProcessors() : count),
-      currentJobs_(workerCount),
-      workerIdle_(workerCount, 1),
-      computing_(workerCount, nullptr),
-      pending_(workerCount) {
+    : workerCount(count == 0 ? AvailableProcessors() : count) {
     for (unsigned w = 0; w < workerCount; ++w) {
-        wakeUps_.push_back(std::make_unique<std::counting_semaphore<>>(0));
+        workers_.push_back(std::make_unique<Worker>());
     }
     running_ = static_cast<int>(workerCount);
     for (unsigned w = 0; w < workerCount; ++w) {
-        workers_.emplace_back([this, w] { WorkerLoop(w); });
+        threads_.emplace_back([this, w] { WorkerLoop(w); });
     }
 }
 
 RenderThreadPool::~RenderThreadPool() {
     {
         std::lock_guard guard(lock_);
+        assert(batches_ == 0 && "a batch outlives its pool");
         stopping_ = true;
-        jobs_.clear();
-        jobCount_ = 0;
-        CancelRunning();
+        CancelRunning(nullptr);
     }
-    for (auto& wake : wakeUps_) {
-        wake->release();
+    for (auto& worker : workers_) {
+        worker->wakeUp.release();
     }
     if (winsys::OnUiThread()) {
         winsys::WaitServingSends([this] { return running_.load() == 0; });
     }
-    for (auto& worker : workers_) {
-        worker.join();
-    }
-}
-
-void RenderThreadPool::ClearJobs() {
-    std::lock_guard guard(lock_);
-    jobs_.clear();
-    jobCount_ = 0;
-    nextJob_ = 0;
-}
-
-void RenderThreadPool::AddJob(CFractal* renderer, int parts) {
-    std::lock_guard guard(lock_);
-    jobs_.push_back({renderer, parts == -1 ? static_cast<int>(workerCount) : parts});
-    ++jobCount_;
-}
-
-void RenderThreadPool::HandOut(unsigned w, const Job& job) {
-    currentJobs_[w] = job;
-    workerIdle_[w] = 0;
-    ++nextJob_;
-    job.renderer->BeginPart();
-}
-
-void RenderThreadPool::StartJobs() {
-    std::vector<unsigned> woken;
-    {
-        std::lock_guard guard(lock_);
-        const int count = static_cast<int>(jobs_.size());
-        int i = 0;
-        for (unsigned w = 0; w < workerCount; ++w) {
-            const int wi = static_cast<int>(w);
-            if (wi < count && jobs_[wi].parts == 1) {
-                HandOut(w, jobs_[wi]);
-                ++i;
-            } else if (i < count) {
-                HandOut(w, jobs_[i]);
-            } else {
-                continue;
-            }
-            pending_[w].push_back(currentJobs_[w]);
-            woken.push_back(w);
-        }
-    }
-    for (unsigned w : woken) {
-        wakeUps_[w]->release();
-    }
-}
-
-void RenderThreadPool::CancelJobs() {
-    std::lock_guard guard(lock_);
-    jobs_.clear();
-    jobCount_ = 0;
-    CancelRunning();
-}
-
-void RenderThreadPool::CancelRunning() {
-    for (unsigned w = 0; w < workerCount; ++w) {
-        if (!workerIdle_[w]) {
-            currentJobs_[w].renderer->cancel = true;
-        }
-        if (computing_[w] != nullptr) {
-            computing_[w]->cancel = true;
-        }
-        for (const Job& job : pending_[w]) {
-            job.renderer->cancel = true;
-        }
+    for (auto& thread : threads_) {
+        thread.join();
     }
 }
 
 bool RenderThreadPool::AllIdle() {
     std::lock_guard guard(lock_);
-    return std::all_of(workerIdle_.begin(), workerIdle_.end(), [](char idle) { return idle; });
+    if (!queue_.empty()) {
+        return false;
+    }
+    return std::all_of(workers_.begin(), workers_.end(),
+                       [](const auto& worker) { return !worker->handed && !worker->current; });
 }
 
-bool RenderThreadPool::TakeNextJob(unsigned w) {
-    std::lock_guard guard(lock_);
-    workerIdle_[w] = 1;
-    computing_[w] = nullptr;
-    if (!pending_[w].empty()) {
-        workerIdle_[w] = 0;  // its next job is already handed out
-        return false;
+void RenderThreadPool::PartEnding() {
+    if (threadTask_ == nullptr) {
+        return;
     }
-    if (stopping_ || nextJob_ >= jobCount_) {
-        return false;
+    std::lock_guard guard(threadPool_->lock_);
+    threadPool_->CountDone(*threadTask_);
+}
+
+bool RenderThreadPool::ComputesHere(const CFractal* renderer) {
+    return threadTask_ != nullptr && threadTask_->renderer == renderer;
+}
+
+void RenderThreadPool::CountDone(Task& task) {
+    if (task.reported) {
+        return;
     }
-    HandOut(w, jobs_[nextJob_]);
-    return true;
+    task.reported = true;
+    if (task.run == task.batch->run_) {
+        ++task.batch->partsDone_;
+    }
+}
+
+void RenderThreadPool::Release(Task& task) {
+    CountDone(task);
+    --task.batch->held_;
+    idleChanged_.notify_all();
+}
+
+void RenderThreadPool::CancelRunning(const RenderBatch* batch) {
+    for (auto& worker : workers_) {
+        for (const Task* task : {worker->handed.get(), worker->current.get()}) {
+            if (task != nullptr && (batch == nullptr || task->batch == batch)) {
+                task->renderer->cancel = true;
+            }
+        }
+    }
+}
+
+void RenderThreadPool::DropQueued(RenderBatch& batch, const CFractal* renderer) {
+    auto dropped = [&](const std::unique_ptr<Task>& task) {
+        if (task->batch != &batch || (renderer != nullptr && task->renderer != renderer)) {
+            return false;
+        }
+        task->renderer->WithdrawPart();
+        if (task->run == batch.run_) {
+            --batch.expected_;
+        }
+        --batch.held_;
+        return true;
+    };
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), dropped), queue_.end());
+    idleChanged_.notify_all();
+}
+
+std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::NextTask(unsigned w) {
+    Worker& worker = *workers_[w];
+    if (worker.handed) {
+        return std::move(worker.handed);
+    }
+    if (stopping_ || queue_.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<Task> task = std::move(queue_.front());
+    queue_.pop_front();
+    return task;
 }
 
 void RenderThreadPool::WorkerLoop(unsigned w) {
     // Below the user-interface thread, so exploring stays smooth while pictures compute.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    threadPool_ = this;
+    Worker& worker = *workers_[w];
     for (;;) {
-        wakeUps_[w]->acquire();
-        Job job;
-        {
-            std::lock_guard guard(lock_);
-            if (stopping_) {
-                break;
-            }
-            job = pending_[w].front();
-            pending_[w].pop_front();
-            computing_[w] = job.renderer;
+        worker.wakeUp.acquire();
+        std::unique_lock guard(lock_);
+        if (stopping_ && !worker.handed) {
+            break;
         }
-        for (;;) {
-            if (job.parts <= 1) {
-                job.renderer->Render(0, 1);
-            } else {
-                job.renderer->Render(static_cast<int>(w), job.parts);
-            }
-            if (!TakeNextJob(w)) {
-                break;
-            }
-            std::lock_guard guard(lock_);
-            job = currentJobs_[w];
-            computing_[w] = job.renderer;
+        for (std::unique_ptr<Task> next = NextTask(w); next; next = NextTask(w)) {
+            Task* task = next.get();
+            worker.current = std::move(next);
+            guard.unlock();
+            threadTask_ = task;
+            task->renderer->Render(task->firstColumn, task->columnStep);
+            threadTask_ = nullptr;
+            guard.lock();
+            Release(*task);
+            worker.current.reset();
         }
     }
     --running_;
+}
+
+RenderBatch::RenderBatch(RenderThreadPool& pool) : pool_(pool) {
+    std::lock_guard guard(pool_.lock_);
+    ++pool_.batches_;
+}
+
+RenderBatch::~RenderBatch() {
+    CancelJobs();
+    WaitIdle();
+    std::lock_guard guard(pool_.lock_);
+    --pool_.batches_;
+}
+
+void RenderBatch::NewRun() {
+    ++run_;
+    expected_ = 0;
+    partsDone_ = 0;
+}
+
+void RenderBatch::ClearJobs() {
+    std::lock_guard guard(pool_.lock_);
+    pool_.DropQueued(*this, nullptr);
+    added_.clear();
+    NewRun();
+}
+
+void RenderBatch::ClearJobs(const CFractal* renderer) {
+    std::lock_guard guard(pool_.lock_);
+    pool_.DropQueued(*this, renderer);
+    std::erase_if(added_, [&](const Job& job) { return job.renderer == renderer; });
+    if (held_ == 0) {
+        NewRun();
+    }
+}
+
+void RenderBatch::AddJob(CFractal* renderer, int parts) {
+    assert(renderer != nullptr);
+    assert((parts >= 1 || parts == -1) && "a job has at least one part");
+    std::lock_guard guard(pool_.lock_);
+    added_.push_back({renderer, parts == -1 ? static_cast<int>(pool_.workerCount) : parts});
+}
+
+void RenderBatch::StartJobs() {
+    std::vector<std::unique_ptr<RenderThreadPool::Task>> parts;
+    std::vector<unsigned> woken;
+    {
+        std::lock_guard guard(pool_.lock_);
+        for (const Job& job : added_) {
+            // A second run of a renderer while the first still computes would write the same
+            // pixels from two threads.
+            assert(job.renderer->PartsOutstanding() == 0 && "the renderer is still computing");
+            for (int k = 0; k < job.parts; ++k) {
+                auto task = std::make_unique<RenderThreadPool::Task>();
+                task->batch = this;
+                task->renderer = job.renderer;
+                task->firstColumn = job.parts > 1 ? k : 0;
+                task->columnStep = job.parts > 1 ? job.parts : 1;
+                task->run = run_;
+                // Every part is announced before any starts, so the run's end (blur, done)
+                // comes with its last part whatever order the parts end in.
+                job.renderer->BeginPart();
+                parts.push_back(std::move(task));
+            }
+        }
+        added_.clear();
+        expected_ += static_cast<int>(parts.size());
+        held_ += static_cast<int>(parts.size());
+        std::size_t next = 0;
+        for (unsigned w = 0; w < pool_.workerCount && next < parts.size(); ++w) {
+            RenderThreadPool::Worker& worker = *pool_.workers_[w];
+            if (!worker.handed && !worker.current) {
+                worker.handed = std::move(parts[next++]);
+                woken.push_back(w);
+            }
+        }
+        // Ahead of other batches' waiting parts: the latest request is the one someone
+        // waits for (a view render started while an animation's frames are queued).
+        pool_.queue_.insert(pool_.queue_.begin(), std::make_move_iterator(parts.begin() + next),
+                            std::make_move_iterator(parts.end()));
+    }
+    for (unsigned w : woken) {
+        pool_.workers_[w]->wakeUp.release();
+    }
+}
+
+void RenderBatch::CancelJobs() {
+    std::lock_guard guard(pool_.lock_);
+    pool_.DropQueued(*this, nullptr);
+    added_.clear();
+    pool_.CancelRunning(this);
+}
+
+bool RenderBatch::Idle() const {
+    std::lock_guard guard(pool_.lock_);
+    return held_ == 0;
+}
+
+void RenderBatch::WaitIdle() {
+    if (winsys::OnUiThread()) {
+        winsys::WaitServingSends([this] { return Idle(); });
+        return;
+    }
+    std::unique_lock guard(pool_.lock_);
+    pool_.idleChanged_.wait(guard, [this] { return held_ == 0; });
+}
+
+int RenderBatch::PartsExpected() const {
+    std::lock_guard guard(pool_.lock_);
+    return expected_;
+}
+
+int RenderBatch::PartsDone() const {
+    std::lock_guard guard(pool_.lock_);
+    return partsDone_;
 }

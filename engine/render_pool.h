@@ -1,8 +1,13 @@
-// The worker threads that compute renderer runs: a job is a renderer and the number of parts
-// its picture is split into (1: the whole picture on one worker; N: every N-th column each).
+// The worker threads that compute renderer runs, and the batches their callers hand work in.
+// A job is a renderer and the number of parts its picture is split into (1: the whole picture
+// on one worker; N: part k computes columns k, k + N, ...). Each caller (the view's run, a file
+// render, an animation's frames) owns a RenderBatch, so one caller's clear or cancel never
+// touches another caller's jobs.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -11,61 +16,129 @@
 #include <vector>
 
 class CFractal;
+class RenderBatch;
 
 class RenderThreadPool {
   public:
-    struct Job {
-        CFractal* renderer = nullptr;
-        int parts = 1;
-    };
-
     // workerCount 0: one worker per processor this process may run on.
     explicit RenderThreadPool(unsigned workerCount = 0);
     // Cancels what is running and waits for the workers (serving their sent messages when
-    // called on the user-interface thread).
+    // called on the user-interface thread). Every batch must be gone before.
     ~RenderThreadPool();
     RenderThreadPool(const RenderThreadPool&) = delete;
     RenderThreadPool& operator=(const RenderThreadPool&) = delete;
 
-    void ClearJobs();
-    // parts -1 means one part per worker.
-    void AddJob(CFractal* renderer, int parts);
-    void StartJobs();
-    void CancelJobs();
-
-    // True while no worker has a job (for waiting in tests and at shut-down).
+    // True while no worker has a part of any batch, and none waits.
     bool AllIdle();
 
     static unsigned AvailableProcessors();
 
+    // Called by a renderer on a worker just before it delivers the completion notice of the
+    // part it computes, so that a receiver handling that notice finds the part counted done.
+    static void PartEnding();
+    // Whether the calling thread is a worker computing a part of renderer.
+    static bool ComputesHere(const CFractal* renderer);
+
     const unsigned workerCount;
 
   private:
+    friend class RenderBatch;
+
+    // One part of a job: what one Render call computes.
+    struct Task {
+        RenderBatch* batch = nullptr;
+        CFractal* renderer = nullptr;
+        int firstColumn = 0;
+        int columnStep = 1;
+        std::uint64_t run = 0;  // the batch's run the part belongs to
+        bool reported = false;  // counted done (PartEnding) already
+    };
+    struct Worker {
+        std::counting_semaphore<> wakeUp{0};
+        // The part handed to this worker while it slept, not yet picked up.
+        std::unique_ptr<Task> handed;
+        // The part it computes now.
+        std::unique_ptr<Task> current;
+    };
+
     void WorkerLoop(unsigned w);
-    // Gives worker w its next job; false when it is to sleep.
-    bool TakeNextJob(unsigned w);
-    // Under the lock: makes job the current one of worker w.
-    void HandOut(unsigned w, const Job& job);
-    // Under the lock: asks every renderer a worker holds to stop.
-    void CancelRunning();
+    // Under the lock: the next part for worker w (handed to it or first in the queue), or
+    // null when it is to sleep.
+    std::unique_ptr<Task> NextTask(unsigned w);
+    // Under the lock: the part a worker let go of.
+    void Release(Task& task);
+    // Under the lock: counts the part done for its batch once.
+    void CountDone(Task& task);
+    // Under the lock: asks the renderers of the batch's handed-out and running parts to stop;
+    // every batch when batch is null.
+    void CancelRunning(const RenderBatch* batch);
+    // Under the lock: removes the batch's parts that no worker holds yet; only those of
+    // renderer unless it is null.
+    void DropQueued(RenderBatch& batch, const CFractal* renderer);
+
+    // The pool and the part a worker thread computes now; null on every other thread.
+    static thread_local RenderThreadPool* threadPool_;
+    static thread_local Task* threadTask_;
 
     std::mutex lock_;
-    std::vector<Job> jobs_;
-    int jobCount_ = 0;
-    int nextJob_ = 0;
-    std::vector<Job> currentJobs_;
-    std::vector<char> workerIdle_;
-    // What each worker is computing now; differs from currentJobs_ while a handed-out job waits
-    // for a worker that is still busy with an earlier one.
-    std::vector<CFractal*> computing_;
-    // Jobs given by StartJobs that the worker has not picked up yet, one wake-up each, taken in
-    // order before any other: a batch started twice while it is busy loses neither.
-    std::vector<std::deque<Job>> pending_;
-    std::vector<std::unique_ptr<std::counting_semaphore<>>> wakeUps_;
-    std::vector<std::thread> workers_;
+    std::condition_variable idleChanged_;      // a part was let go of or dropped
+    std::deque<std::unique_ptr<Task>> queue_;  // parts no worker holds yet, in hand-out order
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::thread> threads_;
     std::atomic<int> running_{0};
     bool stopping_ = false;
+    int batches_ = 0;
 };
 
-// The program's one pool; renderers start their runs on it. Set by whoever creates the pool.
-inline RenderThreadPool* renderPool = nullptr;
+// One caller's jobs on the pool. Calls on the user-interface thread, in the order ClearJobs,
+// AddJob..., StartJobs; CancelJobs at any time.
+class RenderBatch {
+  public:
+    explicit RenderBatch(RenderThreadPool& pool);
+    // CancelJobs, then waits (serving sent messages when on the user-interface thread) until
+    // no worker holds a renderer of this batch.
+    ~RenderBatch();
+    RenderBatch(const RenderBatch&) = delete;
+    RenderBatch& operator=(const RenderBatch&) = delete;
+
+    // Drops this batch's queued jobs and starts counting a new run.
+    void ClearJobs();
+    // Drops only renderer's queued jobs; a new run when nothing else of the batch is left.
+    void ClearJobs(const CFractal* renderer);
+    // parts -1: one part per worker. Takes effect at the next StartJobs.
+    void AddJob(CFractal* renderer, int parts);
+    // Hands the added jobs out: a part to each idle worker, the rest queued ahead of other
+    // batches' waiting parts, in the order they were added.
+    void StartJobs();
+    // Drops this batch's queued jobs and sets cancel on the renderers its workers hold.
+    void CancelJobs();
+
+    // None of its jobs waits or runs.
+    bool Idle() const;
+    // Waits for Idle(), serving sent messages on the user-interface thread.
+    void WaitIdle();
+    // Parts of the current run (since the last ClearJobs) that were started and not dropped,
+    // and those of them that have ended (counted before their completion notice goes out).
+    int PartsExpected() const;
+    int PartsDone() const;
+    // Every started part of the current run has ended (also when none was started).
+    bool RunComplete() const { return PartsDone() == PartsExpected(); }
+
+    RenderThreadPool& Pool() const { return pool_; }
+
+  private:
+    friend class RenderThreadPool;
+    struct Job {
+        CFractal* renderer;
+        int parts;
+    };
+    // Under the pool's lock.
+    void NewRun();
+
+    RenderThreadPool& pool_;
+    std::vector<Job> added_;
+    std::uint64_t run_ = 0;
+    int expected_ = 0;
+    int partsDone_ = 0;
+    int held_ = 0;  // parts queued, handed out or running
+};

@@ -1,7 +1,6 @@
 #include "output/render_image_dialog.h"
 
 #include "dialogs/dialog_helpers.h"
-#include "engine/render_pool.h"
 #include "winsys/private_messages.h"
 
 using namespace winsys;
@@ -64,8 +63,8 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
     }
 }
 
-SaveProgressDialog::SaveProgressDialog(CFractal& renderer, StopWatch& stopWatch)
-    : Dialog(109), renderer_(renderer), stopWatch_(stopWatch) {}
+SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch)
+    : Dialog(109), renderer_(renderer), batch_(batch), stopWatch_(stopWatch) {}
 
 void SaveProgressDialog::OnInitDialog() {
     CenterOverParent(handle());
@@ -73,10 +72,10 @@ void SaveProgressDialog::OnInitDialog() {
     SetProgressPos(kProgress, 0);
     notices_ = 0;
     renderer_.notifyWindow = handle();
-    renderPool->ClearJobs();
-    renderPool->AddJob(&renderer_, 1);
+    batch_.ClearJobs();
+    batch_.AddJob(&renderer_, 1);
     stopWatch_.Start();
-    renderPool->StartJobs();
+    batch_.StartJobs();
 }
 
 void SaveProgressDialog::OnCommand(int id, unsigned) {

@@ -5,6 +5,7 @@
 #include "dialogs/render_settings.h"
 #include "dialogs/view_boxes.h"
 #include "engine/fractal.h"
+#include "engine/render_pool.h"
 #include "winsys/qt/dialog.h"
 #include "winsys/stop_watch.h"
 
@@ -33,11 +34,11 @@ struct PictureSize {
 };
 PictureSize ChosenSize(const RenderSettings& settings);
 
-// "Saving Image to File": the progress of the file renderer, which it starts once it is open;
-// ends with IDOK when the picture is complete, IDCANCEL when the person cancels.
+// "Saving Image to File": the progress of the file renderer, which it starts on batch once it
+// is open; ends with IDOK when the picture is complete, IDCANCEL when the person cancels.
 class SaveProgressDialog : public winsys::Dialog {
   public:
-    SaveProgressDialog(CFractal& renderer, StopWatch& stopWatch);
+    SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch);
 
     static constexpr int kProgress = 1013;
 
@@ -49,6 +50,7 @@ class SaveProgressDialog : public winsys::Dialog {
 
   private:
     CFractal& renderer_;
+    RenderBatch& batch_;
     StopWatch& stopWatch_;
     int notices_ = 0;
 };

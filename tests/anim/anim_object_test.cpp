@@ -51,7 +51,6 @@ template <typename SetUp>
 PixelBuffer Alone(FractalKind kind, const CFractal* source, int width, int height, SetUp setUp) {
     auto r = MakeRenderer(kind, width, height, nullptr, source);
     setUp(*r);
-    r->BeginPart();
     r->Render(0, 1);
     return std::move(r->ownPixels);
 }

@@ -35,8 +35,7 @@ inline long long FileSize(const std::string& path) {
 class Explorer : public UiTest {
   protected:
     void SetUp() override {
-        renderPool = &pool;
-        window = std::make_unique<CMainWindow>();
+        window = std::make_unique<CMainWindow>(pool);
         ASSERT_TRUE(window->ok());
         initialStatus = window->StatusText();
         window->Show();
@@ -46,7 +45,6 @@ class Explorer : public UiTest {
     }
     void TearDown() override {
         window.reset();
-        renderPool = nullptr;
         UiTest::TearDown();
     }
     bool smallDone() { return window->smallDefaultMandelbrot->done.load(); }
@@ -57,6 +55,17 @@ class Explorer : public UiTest {
     void WaitForView() {
         ASSERT_TRUE(driver::ProcessUntil([&] { return !view().Computing() && pool.AllIdle(); }));
         driver::ProcessEvents();
+    }
+    // Makes the view's renderer one of type R, made from (notifyWindow, args...), drawing into
+    // the view's picture on the view's runs.
+    template <typename R, typename... Args>
+    R& ReplaceViewRenderer(Args&&... args) {
+        auto next = std::make_unique<R>(window->handle(), std::forward<Args>(args)...);
+        R& r = *next;
+        next->pixels = view().pixels;
+        next->batch = &view().Batch();
+        view().renderer = std::move(next);
+        return r;
     }
     void Choose(unsigned command) {
         ASSERT_TRUE(driver::ChooseMenuCommand(*window, command)) << command;

@@ -2,16 +2,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "app/main_window.h"
 #include "engine/fractal_kind.h"
+#include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
 #include "explorer_fixture.h"
 #include "output/render_image_dialog.h"
+#include "tests/engine/render_gate.h"
 #include "ui_test.h"
 #include "winsys/private_messages.h"
 #include "winsys/qt/test_driver.h"
@@ -24,6 +30,29 @@ using namespace explorer_test;
 namespace {
 
 const std::regex kDoneText(R"(Done in [0-9.e+-]+ seconds)");
+
+// A repaint asked for reaches the window within a few rounds of the event loop.
+void SettlePaints() {
+    for (int round = 0; round < 3; ++round) {
+        driver::ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The view's Mandelbrot renderer, whose part 3 waits at the gate.
+class HeldBackMandelbrot : public CMandelbrot {
+  public:
+    HeldBackMandelbrot(HWND notify, RenderGate& gate) : CMandelbrot(notify), gate_(gate) {}
+    void Render(int firstColumn, int columnStep) override {
+        if (firstColumn == 3) {
+            gate_.Pass();
+        }
+        CMandelbrot::Render(firstColumn, columnStep);
+    }
+
+  private:
+    RenderGate& gate_;
+};
 
 }  // namespace
 
@@ -197,21 +226,25 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
 }
 
 TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
-    view().noticesOwed = 4;
     for (int i = 0; i < 3; ++i) {
         SendMessage(window->handle(), WM_PROGRESS_STEP, 0, 0);
     }
     EXPECT_EQ(window->StatusText(), "20 %");
+    RenderGate gate;
+    gate.Close();
+    ReplaceViewRenderer<HeldBackMandelbrot>(gate);
+    SettlePaints();
     int paints = view().paints;
-    for (int part = 1; part <= 4; ++part) {
-        SendMessage(window->handle(), WM_COMPUTE_DONE, 0, 0);
-        EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
-        driver::ProcessEvents();
-        if (part < 4) {
-            EXPECT_EQ(view().paints, paints) << part;
-        }
-    }
-    EXPECT_GT(view().paints, paints);
+    view().RenderAgain();
+    // Three of the four completion notices handled: the time is shown, the picture is not.
+    ASSERT_TRUE(driver::ProcessUntil([&] { return view().Batch().PartsDone() == 3; }));
+    SettlePaints();
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_EQ(view().paints, paints);
+    gate.Open();
+    WaitForView();
+    EXPECT_TRUE(driver::ProcessUntil([&] { return view().paints > paints; }));
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
     // Progress counts again from 0 after a completion.
     SendMessage(window->handle(), WM_PROGRESS_STEP, 0, 0);
     EXPECT_EQ(window->StatusText(), "0 %");
@@ -221,17 +254,22 @@ TEST_F(Explorer, ARunStartedBeforeTheLastNoticeIsHandledKeepsTheCountRight) {
     // The switch's run posts its notice; a key then starts a run on the workers before
     // that notice is handled.
     view().ShowMandelbrot();
-    ASSERT_EQ(view().noticesOwed, 1);
     view().RenderAgain();
-    EXPECT_EQ(view().noticesOwed, 1 + 4);
     WaitForView();
-    EXPECT_EQ(view().noticesOwed, 0);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
     // The next run is shown after its fourth notice, not before.
-    view().RenderAgain();
+    RenderGate gate;
+    gate.Close();
+    ReplaceViewRenderer<HeldBackMandelbrot>(gate);
+    SettlePaints();
     int paints = view().paints;
-    ASSERT_TRUE(driver::ProcessUntil([&] { return view().noticesOwed == 0 && pool.AllIdle(); }));
-    driver::ProcessEvents();
-    EXPECT_GT(view().paints, paints);
+    view().RenderAgain();
+    ASSERT_TRUE(driver::ProcessUntil([&] { return view().Batch().PartsDone() == 3; }));
+    SettlePaints();
+    EXPECT_EQ(view().paints, paints);
+    gate.Open();
+    WaitForView();
+    EXPECT_TRUE(driver::ProcessUntil([&] { return view().paints > paints; }));
     EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
 }
 

@@ -82,14 +82,7 @@ std::vector<std::uint8_t> Bytes(const std::uint8_t* p, int w, int h) {
 
 class ColorControls : public UiTest {
   protected:
-    void SetUp() override {
-        renderPool = &pool;
-        host.Show();
-    }
-    void TearDown() override {
-        renderPool = nullptr;
-        UiTest::TearDown();
-    }
+    void SetUp() override { host.Show(); }
     // Handles what the controls posted; returns it and forgets it.
     std::vector<Note> Reported() {
         driver::ProcessEvents();
@@ -266,7 +259,7 @@ const std::vector<std::uint8_t> kGreys = {40, 40, 40, 250, 250, 250, 40, 40, 40,
 }  // namespace
 
 TEST_F(ColorControls, PreviewDrawsThePaletteAndChangesItsIterationLimit) {
-    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot);
+    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot, pool);
     ExpectWindow(preview.window, "ControlPreview", "Preview control", {320, 25}, {322, 258});
     EXPECT_EQ(preview.GetIterations(), 64);
     EXPECT_EQ(Bytes(preview.pixels, 320, 256), PreviewPicture(kGreys, 64));
@@ -288,7 +281,7 @@ TEST_F(ColorControls, PreviewDrawsThePaletteAndChangesItsIterationLimit) {
 }
 
 TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
-    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot);
+    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot, pool);
     const std::vector<std::uint8_t> start = Bytes(preview.pixels, 320, 256);
     const double xMin = preview.renderer->xMin;
 
@@ -317,7 +310,7 @@ TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
 
 TEST_F(ColorControls, JuliaPreviewStartsAtTheDefaultSeedAndGoesWhileComputing) {
     auto preview = std::make_unique<CControlPreview>(host.handle(), kGreys.data(), 12, 10, 8,
-                                                     FractalKind::Julia);
+                                                     FractalKind::Julia, pool);
     ASSERT_EQ(KindOf(*preview->renderer), FractalKind::Julia);
     EXPECT_EQ(preview->GetIterations(), 128);
     EXPECT_EQ(preview->renderer->View().seedX, -0.4);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,33 +14,14 @@
 
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
+#include "tests/engine/render_gate.h"
 #include "winsys/private_messages.h"
 
 using namespace winsys;
 
 namespace {
 
-// Lets renders start only when the test opens it.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = true;
-    void Close() {
-        std::lock_guard g(m);
-        open = false;
-    }
-    void Open() {
-        {
-            std::lock_guard g(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    void Pass() {
-        std::unique_lock g(m);
-        cv.wait(g, [&] { return open; });
-    }
-};
+using Gate = RenderGate;
 
 struct Call {
     int job, first, step;
@@ -54,8 +37,8 @@ struct Log {
 // but otherwise ends its part like the real renderers.
 class FakeRenderer : public CFractal {
   public:
-    FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr)
-        : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate) {}
+    FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr, bool sendDone = false)
+        : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate), sendDone_(sendDone) {}
     void FillBuiltinPalettes() override {}
     void Render(int first, int step) override {
         started = true;
@@ -64,7 +47,7 @@ class FakeRenderer : public CFractal {
             std::lock_guard g(log_.m);
             log_.calls.push_back({id_, first, step, std::this_thread::get_id()});
         }
-        RunColumns(first, step, false, [](int) {});
+        RunColumns(first, step, sendDone_, [](int) {});
     }
     std::atomic<bool> started{false};
 
@@ -72,18 +55,41 @@ class FakeRenderer : public CFractal {
     int id_;
     Log& log_;
     Gate& gate_;
+    bool sendDone_;
 };
 
 void WaitIdle(RenderThreadPool& pool) {
     WaitServingSends([&] { return pool.AllIdle(); });
 }
 
+void WaitStarted(const FakeRenderer& r) {
+    while (!r.started) {
+        std::this_thread::yield();
+    }
+}
+
+std::multiset<int> JobsComputed(Log& log) {
+    std::lock_guard g(log.m);
+    std::multiset<int> jobs;
+    for (const Call& c : log.calls) {
+        jobs.insert(c.job);
+    }
+    return jobs;
+}
+
+// Counts completion notices; onDone runs as each is handled.
 struct DoneCounter : MessageTarget {
     int done = 0;
+    std::function<void()> onDone;
     HWND handle = RegisterWindow(this);
     ~DoneCounter() { UnregisterWindow(handle); }
     LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        done += message == WM_COMPUTE_DONE;
+        if (message == WM_COMPUTE_DONE) {
+            ++done;
+            if (onDone) {
+                onDone();
+            }
+        }
         return 0;
     }
 };
@@ -104,15 +110,24 @@ TEST(RenderPool, SplitRunInterleavesColumnsOverEveryWorker) {
     Gate gate;
     DoneCounter counter;
     RenderThreadPool pool(4);
-    renderPool = &pool;
-    FakeRenderer r(0, log, gate, counter.handle);
+    RenderBatch batch(pool);
+    // Sent notices: each is handled while its part is still on the worker, and must find
+    // that part counted done already.
+    FakeRenderer r(0, log, gate, counter.handle, true);
+    r.batch = &batch;
+    std::vector<int> doneAtNotice;
+    counter.onDone = [&] { doneAtNotice.push_back(batch.PartsDone()); };
     r.StartRender();
     EXPECT_FALSE(r.done);  // a run under way is never mistaken for a finished one
-    WaitIdle(pool);
-    renderPool = nullptr;
-    PumpMessages();
+    EXPECT_EQ(batch.PartsExpected(), 4);
+    batch.WaitIdle();
     EXPECT_EQ(counter.done, 4);
     EXPECT_TRUE(r.done);
+    EXPECT_TRUE(batch.RunComplete());
+    std::sort(doneAtNotice.begin(), doneAtNotice.end());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GE(doneAtNotice[k], k + 1) << k;
+    }
     std::set<int> firsts;
     std::set<std::thread::id> threads;
     for (const Call& c : log.calls) {
@@ -128,11 +143,11 @@ TEST(RenderPool, OneWorkerComputesTheWholePicture) {
     Log log;
     Gate gate;
     RenderThreadPool pool(1);
-    renderPool = &pool;
+    RenderBatch batch(pool);
     FakeRenderer r(0, log, gate);
+    r.batch = &batch;
     r.StartRender();
-    WaitIdle(pool);
-    renderPool = nullptr;
+    batch.WaitIdle();
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].first, 0);
     EXPECT_EQ(log.calls[0].step, 1);
@@ -143,19 +158,18 @@ TEST(RenderPool, SingleJobsGoOutInListOrder) {
     std::vector<std::unique_ptr<Gate>> gates;
     RenderThreadPool pool(4);
     std::vector<std::unique_ptr<FakeRenderer>> frames;
-    pool.ClearJobs();
     for (int i = 0; i < 10; ++i) {
         gates.push_back(std::make_unique<Gate>());
         gates.back()->Close();
         frames.push_back(std::make_unique<FakeRenderer>(i, log, *gates.back()));
-        pool.AddJob(frames.back().get(), 1);
     }
-    auto waitStarted = [&](int i) {
-        while (!frames[i]->started) {
-            std::this_thread::yield();
-        }
-    };
-    pool.StartJobs();
+    RenderBatch batch(pool);
+    batch.ClearJobs();
+    for (auto& f : frames) {
+        batch.AddJob(f.get(), 1);
+    }
+    auto waitStarted = [&](int i) { WaitStarted(*frames[i]); };
+    batch.StartJobs();
     // Workers 0 to 3 hold jobs 0 to 3; each job after them goes to the worker that finishes.
     for (int i = 0; i < 4; ++i) {
         waitStarted(i);
@@ -170,7 +184,7 @@ TEST(RenderPool, SingleJobsGoOutInListOrder) {
     for (auto& gate : gates) {
         gate->Open();
     }
-    WaitIdle(pool);
+    batch.WaitIdle();
     ASSERT_EQ(log.calls.size(), 10u);
     std::map<int, std::thread::id> threadOf;
     for (const Call& c : log.calls) {
@@ -191,26 +205,28 @@ TEST(RenderPool, CancelStopsRunningFramesAndDropsWaitingOnes) {
     gate.Close();
     RenderThreadPool pool(4);
     std::vector<std::unique_ptr<FakeRenderer>> frames;
-    pool.ClearJobs();
+    RenderBatch batch(pool);
+    batch.ClearJobs();
     for (int i = 0; i < 8; ++i) {
         frames.push_back(std::make_unique<FakeRenderer>(i, log, gate));
-        pool.AddJob(frames.back().get(), 1);
+        batch.AddJob(frames.back().get(), 1);
     }
-    pool.StartJobs();
+    batch.StartJobs();
     for (int i = 0; i < 4; ++i) {
-        while (!frames[i]->started) {
-            std::this_thread::yield();
-        }
+        WaitStarted(*frames[i]);
     }
-    pool.CancelJobs();
+    batch.CancelJobs();
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(frames[i]->cancel) << i;
     }
+    EXPECT_EQ(batch.PartsExpected(), 4);  // the dropped frames are no longer awaited
     gate.Open();
-    WaitIdle(pool);
+    batch.WaitIdle();
     EXPECT_EQ(log.calls.size(), 4u);
+    EXPECT_TRUE(batch.RunComplete());
     for (int i = 4; i < 8; ++i) {
         EXPECT_FALSE(frames[i]->started);
+        EXPECT_TRUE(frames[i]->done) << "nothing computes it";
     }
 }
 
@@ -220,51 +236,166 @@ TEST(RenderPool, ANewBatchWhileWorkersAreBusyIsComputedOnce) {
     gate.Close();
     RenderThreadPool pool(3);
     FakeRenderer old(100, log, gate);
-    pool.ClearJobs();
-    pool.AddJob(&old, 1);
-    pool.StartJobs();
-    while (!old.started) {
-        std::this_thread::yield();
-    }
+    RenderBatch batch(pool);
+    batch.ClearJobs();
+    batch.AddJob(&old, 1);
+    batch.StartJobs();
+    WaitStarted(old);
     std::vector<std::unique_ptr<FakeRenderer>> frames;
-    pool.ClearJobs();
+    batch.ClearJobs();
     for (int i = 0; i < 7; ++i) {
         frames.push_back(std::make_unique<FakeRenderer>(i, log, gate));
-        pool.AddJob(frames.back().get(), 1);
+        batch.AddJob(frames.back().get(), 1);
     }
-    pool.StartJobs();
+    batch.StartJobs();
+    EXPECT_EQ(batch.PartsExpected(), 7);  // the running job belongs to the run before
     gate.Open();
-    WaitIdle(pool);
-    std::multiset<int> jobs;
-    for (const Call& c : log.calls) {
-        jobs.insert(c.job);
-    }
-    EXPECT_EQ(jobs, (std::multiset<int>{0, 1, 2, 3, 4, 5, 6, 100}));
+    batch.WaitIdle();
+    EXPECT_EQ(JobsComputed(log), (std::multiset<int>{0, 1, 2, 3, 4, 5, 6, 100}));
+    EXPECT_EQ(batch.PartsDone(), 7);
 }
 
-TEST(RenderPool, TwoBatchesHandedToABusyWorkerAreBothComputed) {
+TEST(RenderPool, BatchesStartedWhileTheWorkerIsBusyAreAllComputed) {
     Log log;
     Gate gate;
     gate.Close();
     RenderThreadPool pool(1);
     FakeRenderer old(100, log, gate), first(1, log, gate), second(2, log, gate);
+    std::vector<std::unique_ptr<RenderBatch>> batches;
     for (FakeRenderer* r : {&old, &first, &second}) {
-        pool.ClearJobs();
-        pool.AddJob(r, 1);
-        pool.StartJobs();
-        while (!old.started) {
-            std::this_thread::yield();
-        }
+        batches.push_back(std::make_unique<RenderBatch>(pool));
+        batches.back()->ClearJobs();
+        batches.back()->AddJob(r, 1);
+        batches.back()->StartJobs();
+        WaitStarted(old);
     }
     gate.Open();
     WaitIdle(pool);
-    std::multiset<int> jobs;
-    for (const Call& c : log.calls) {
-        jobs.insert(c.job);
-    }
-    EXPECT_EQ(jobs, (std::multiset<int>{1, 2, 100}));
+    EXPECT_EQ(JobsComputed(log), (std::multiset<int>{1, 2, 100}));
     EXPECT_TRUE(first.done);
     EXPECT_TRUE(second.done);
+}
+
+// The view starts a render while an animation's frames wait for both workers: the view's
+// parts go first, and every frame is still computed.
+TEST(RenderPool, AViewRenderLeavesQueuedFramesOfAnotherBatchInTheQueue) {
+    SetUiThread();
+    Log log;
+    Gate gate;
+    gate.Close();
+    DoneCounter frameNotices, viewNotices;
+    RenderThreadPool pool(2);
+    RenderBatch animation(pool);
+    std::vector<std::unique_ptr<FakeRenderer>> frames;
+    animation.ClearJobs();
+    for (int i = 0; i < 40; ++i) {
+        frames.push_back(std::make_unique<FakeRenderer>(i, log, gate, frameNotices.handle));
+        animation.AddJob(frames.back().get(), 1);
+    }
+    animation.StartJobs();
+    WaitStarted(*frames[0]);
+    WaitStarted(*frames[1]);
+
+    RenderBatch viewRuns(pool);
+    CMandelbrot view(64, 40, viewNotices.handle);
+    view.batch = &viewRuns;
+    view.blurMode = 1;
+    view.StartRender();
+    EXPECT_EQ(viewRuns.PartsExpected(), 2);
+    EXPECT_EQ(animation.PartsExpected(), 40);
+    gate.Open();
+    viewRuns.WaitIdle();
+    animation.WaitIdle();
+    PumpMessages();
+
+    EXPECT_EQ(JobsComputed(log).size(), 40u);
+    EXPECT_EQ(frameNotices.done, 40);
+    EXPECT_EQ(animation.PartsDone(), 40);
+    for (auto& f : frames) {
+        EXPECT_TRUE(f->done);
+    }
+    EXPECT_EQ(viewNotices.done, 2);
+    EXPECT_TRUE(viewRuns.RunComplete());
+    EXPECT_TRUE(view.done);
+    CMandelbrot reference(64, 40, nullptr);
+    reference.blurMode = 1;
+    reference.Render(0, 1);
+    EXPECT_EQ(0, std::memcmp(view.pixels, reference.pixels, 64 * 40 * 3));
+}
+
+TEST(RenderPool, CancellingOneBatchLeavesAnotherBatchsJobsAlone) {
+    Log log;
+    Gate gate;
+    gate.Close();
+    RenderThreadPool pool(2);
+    RenderBatch first(pool), second(pool);
+    std::vector<std::unique_ptr<FakeRenderer>> frames;
+    for (int i = 0; i < 8; ++i) {
+        frames.push_back(std::make_unique<FakeRenderer>(i, log, gate));
+    }
+    for (int i = 0; i < 8; ++i) {
+        (i < 4 ? first : second).AddJob(frames[i].get(), 1);
+    }
+    first.StartJobs();
+    second.StartJobs();
+    WaitStarted(*frames[0]);
+    WaitStarted(*frames[1]);
+    first.CancelJobs();
+    EXPECT_TRUE(frames[0]->cancel);
+    EXPECT_TRUE(frames[1]->cancel);
+    for (int i = 4; i < 8; ++i) {
+        EXPECT_FALSE(frames[i]->cancel) << i;
+    }
+    gate.Open();
+    first.WaitIdle();
+    second.WaitIdle();
+    EXPECT_EQ(JobsComputed(log), (std::multiset<int>{0, 1, 4, 5, 6, 7}));
+    EXPECT_EQ(second.PartsDone(), 4);
+    EXPECT_TRUE(first.RunComplete());
+}
+
+// A renderer started again while its job still waits in a batch shared with others: only its
+// own queued job is replaced.
+TEST(RenderPool, ANewRunOfOneRendererReplacesOnlyItsQueuedJobs) {
+    Log log;
+    Gate gate;
+    gate.Close();
+    RenderThreadPool pool(1);
+    RenderBatch batch(pool);
+    FakeRenderer a(1, log, gate), b(2, log, gate), c(3, log, gate);
+    b.batch = &batch;
+    for (FakeRenderer* r : {&a, &b, &c}) {
+        batch.AddJob(r, 1);
+    }
+    batch.StartJobs();
+    WaitStarted(a);
+    b.StartRender();
+    EXPECT_EQ(batch.PartsExpected(), 3);
+    gate.Open();
+    batch.WaitIdle();
+    EXPECT_EQ(JobsComputed(log), (std::multiset<int>{1, 2, 3}));
+    EXPECT_TRUE(b.done);
+    EXPECT_TRUE(batch.RunComplete());
+}
+
+// Destroying a batch stops its renderers and waits until no worker holds one, even while a
+// worker waits for this thread to handle its sent notice.
+TEST(RenderPool, ABatchGoesOnlyWhenItsWorkersHaveLetGo) {
+    SetUiThread();
+    Log log;
+    Gate gate;
+    DoneCounter counter;
+    RenderThreadPool pool(2);
+    auto julia = std::make_unique<CJulia>(200, 100, counter.handle);
+    julia->iterations = 100000;
+    {
+        RenderBatch batch(pool);
+        julia->batch = &batch;
+        julia->StartRender();
+    }
+    EXPECT_TRUE(pool.AllIdle());
+    EXPECT_TRUE(julia->done);
+    EXPECT_EQ(counter.done, 2);
 }
 
 TEST(RenderPool, PicturesDoNotDependOnTheWorkerCount) {
@@ -279,18 +410,19 @@ TEST(RenderPool, PicturesDoNotDependOnTheWorkerCount) {
     juliaReference.Render(0, 1);
     for (unsigned workers : {1u, 2u, 3u, 7u}) {
         RenderThreadPool pool(workers);
-        renderPool = &pool;
+        RenderBatch batch(pool);
         CMandelbrot m(123, 77, nullptr);
+        m.batch = &batch;
         m.blurMode = 2;
         m.ZoomToRectangle(10, 10, 80, 60);
         m.StartRender();
         CJulia j(90, 50, nullptr);
+        j.batch = &batch;
         j.smoothColoring = 1;
         j.blurMode = 1;
-        WaitIdle(pool);
+        batch.WaitIdle();
         j.StartRender();
-        WaitIdle(pool);
-        renderPool = nullptr;
+        batch.WaitIdle();
         EXPECT_EQ(0, std::memcmp(m.pixels, reference.pixels, 123 * 77 * 3)) << workers;
         EXPECT_EQ(0, std::memcmp(j.pixels, juliaReference.pixels, 90 * 50 * 3)) << workers;
         EXPECT_TRUE(m.done);

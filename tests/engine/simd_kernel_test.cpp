@@ -42,11 +42,11 @@ std::unique_ptr<CFractal> RendererOf(const View& v) {
 std::vector<std::uint8_t> RenderOnPool(const View& v, KernelPath path, unsigned workers) {
     SetKernelPath(path);
     RenderThreadPool pool(workers);
-    renderPool = &pool;
+    RenderBatch batch(pool);
     auto f = RendererOf(v);
+    f->batch = &batch;
     f->StartRender();
-    winsys::WaitServingSends([&] { return pool.AllIdle(); });
-    renderPool = nullptr;
+    batch.WaitIdle();
     return {f->pixels, f->pixels + static_cast<std::size_t>(f->width) * f->height * 3};
 }
 
@@ -165,7 +165,6 @@ TEST(VectorKernel, CancelledRunColoursOnlyFinishedPixelsAndSkipsTheBlur) {
     f.blurMode = 2;
     const std::size_t bytes = 40 * 30 * 3;
     std::fill(f.pixels, f.pixels + bytes, std::uint8_t{7});
-    f.BeginPart();
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         f.cancel = true;
