@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "output/save_prompts.h"
 #include "ui_test.h"
 #include "winsys/qt/message_box.h"
 #include "winsys/qt/save_prompt.h"
@@ -12,7 +13,7 @@ namespace drive = winsys::test;
 
 namespace {
 
-const SavePrompt kPictures{"Save File", "BitMap Files", "*.bmp", "bmp"};
+const SavePrompt kPictures{"Save File", {{"BitMap Files", "*.bmp"}}, "bmp"};
 
 using PromptsTest = UiTest;
 
@@ -64,7 +65,7 @@ TEST_F(PromptsTest, SavePromptAppendsTheDefaultExtensionOnlyWhenThereIsNone) {
     drive::AnswerNextSavePrompt(base + "/" + std::string(300, 'x'));
     EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
     EXPECT_EQ(drive::SavePromptsShown().back().title, "Save File");
-    EXPECT_EQ(drive::SavePromptsShown().back().pattern, "*.bmp");
+    EXPECT_EQ(drive::SavePromptsShown().back().filters[0].pattern, "*.bmp");
 }
 
 TEST_F(PromptsTest, ExistingFileIsReplacedOnlyAfterTheQuestion) {
@@ -73,7 +74,7 @@ TEST_F(PromptsTest, ExistingFileIsReplacedOnlyAfterTheQuestion) {
     QFile file(QString::fromStdString(existing));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const SavePrompt videos{"Save File", "Avi Files", "*.avi", "avi"};
+    const SavePrompt videos{"Save File", {{"Avi Files", "*.avi"}}, "avi"};
     drive::AnswerNextSavePrompt(dir.path().toStdString() + "/old");
     drive::AnswerNextMessageBox(IDCANCEL);  // not this one: the prompt asks again
     drive::AnswerNextSavePrompt(existing);
@@ -86,3 +87,22 @@ TEST_F(PromptsTest, ExistingFileIsReplacedOnlyAfterTheQuestion) {
 }
 
 }  // namespace
+
+TEST_F(PromptsTest, TheVideoPromptOffersAviFirstThenMp4AndLosslessVideo) {
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    drive::AnswerNextSavePrompt(base + "/clip");
+    EXPECT_EQ(PromptSaveVideoPath(nullptr), base + "/clip.avi");
+    drive::AnswerNextSavePrompt(base + "/clip.mp4");
+    EXPECT_EQ(PromptSaveVideoPath(nullptr), base + "/clip.mp4");
+    const SavePrompt& shown = drive::SavePromptsShown().back();
+    EXPECT_EQ(shown.title, "Save File");
+    EXPECT_EQ(shown.defaultExtension, "avi");
+    std::vector<std::pair<std::string, std::string>> filters;
+    for (const FileFilter& f : shown.filters) {
+        filters.emplace_back(f.name, f.pattern);
+    }
+    EXPECT_EQ(filters,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Avi Files", "*.avi"}, {"MP4 video", "*.mp4"}, {"Lossless video", "*.mkv"}}));
+}

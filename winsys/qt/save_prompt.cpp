@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 
 #include "winsys/qt/message_box.h"
 #include "winsys/qt/window.h"
@@ -14,9 +16,19 @@ std::function<std::optional<std::string>(const SavePrompt&)>& Script() {
     return script;
 }
 
-std::optional<std::string> AskForName(HWND owner, const SavePrompt& prompt) {
+struct Answer {
+    std::string name;
+    std::size_t filter = 0;
+};
+
+QString FilterText(const FileFilter& filter) {
+    return QString::fromStdString(filter.name + " (" + filter.pattern + ")");
+}
+
+std::optional<Answer> AskForName(HWND owner, const SavePrompt& prompt) {
     if (Script()) {
-        return Script()(prompt);
+        std::optional<std::string> name = Script()(prompt);
+        return name ? std::optional<Answer>(Answer{*name}) : std::nullopt;
     }
     Window* ownerWindow = FindWindow(owner);
     QWidget* parent = ownerWindow != nullptr && ownerWindow->widget() != nullptr
@@ -27,11 +39,29 @@ std::optional<std::string> AskForName(HWND owner, const SavePrompt& prompt) {
     dialog.setFileMode(QFileDialog::AnyFile);
     // Extension and overwrite question are ours, the same for a script and a person.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(QString::fromStdString(prompt.filterName + " (" + prompt.pattern + ")"));
+    QStringList filters;
+    for (const FileFilter& filter : prompt.filters) {
+        filters << FilterText(filter);
+    }
+    dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front().toStdString();
+    std::size_t chosen = static_cast<std::size_t>(
+        std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
+    return Answer{dialog.selectedFiles().front().toStdString(), chosen};
+}
+
+// "bmp" for "*.bmp"; the default for a pattern that names no single extension.
+std::string ExtensionOf(const SavePrompt& prompt, std::size_t filter) {
+    if (filter < prompt.filters.size()) {
+        const std::string& pattern = prompt.filters[filter].pattern;
+        if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 &&
+            pattern.find_first_of("*?;", 2) == std::string::npos) {
+            return pattern.substr(2);
+        }
+    }
+    return prompt.defaultExtension;
 }
 
 std::string WithDefaultExtension(std::string name, const std::string& extension) {
@@ -48,11 +78,11 @@ std::string WithDefaultExtension(std::string name, const std::string& extension)
 
 std::optional<std::string> PromptSaveFileName(HWND owner, const SavePrompt& prompt) {
     for (;;) {
-        std::optional<std::string> name = AskForName(owner, prompt);
-        if (!name || name->empty()) {
+        std::optional<Answer> answer = AskForName(owner, prompt);
+        if (!answer || answer->name.empty()) {
             return std::nullopt;
         }
-        std::string path = WithDefaultExtension(*name, prompt.defaultExtension);
+        std::string path = WithDefaultExtension(answer->name, ExtensionOf(prompt, answer->filter));
         if (path.size() > kMaxPathLength) {
             return std::nullopt;
         }
