@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "anim/exponent_dialog.h"
 #include "app/status_text.h"
 #include "color/custom_palette_dialog.h"
 #include "controls/julia_dialog.h"
@@ -138,6 +139,7 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
     static const CommandRow rows[] = {
         {kExit, kAlways, [](W& w, int) { PostMessage(w.handle(), WM_CLOSE, 0, 0); }},
         {kSaveImage, kAlways, [](W& w, int) { w.SaveImage(); }},
+        {kExponentAnimation, kAlways, [](W& w, int) { w.OpenExponentAnimation(); }},
         {kMandelbrot, kWaits,
          [](W& w, int) {
              if (w.fractalView->fractalKind == FractalKind::Julia) {
@@ -313,4 +315,9 @@ void CMainWindow::SaveImage() {
     if (result == IDOK && !WritePicture(*path, *file).ok()) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }
+}
+
+void CMainWindow::OpenExponentAnimation() {
+    ExponentAnimationDialog dialog(animations, animationChoice, pool_, *fractalView);
+    dialog.DoModal(handle());
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "anim/animation_dialog.h"
+#include "anim/animation_store.h"
 #include "color/stored_palettes.h"
 #include "controls/control_fractal.h"
 #include "dialogs/render_settings.h"
@@ -38,6 +40,9 @@ class CMainWindow : public winsys::FrameWindow {
     StoredPalettes palettes;
     RenderSettings renderSettings;
     bool recordFullPath = false;
+    // The animation in memory and the dialogs' choices; destroying it waits for its frames.
+    AnimationStore animations;
+    AnimationChoice animationChoice;
 
     // Command numbers of the menus.
     enum Command : unsigned {
@@ -111,6 +116,7 @@ class CMainWindow : public winsys::FrameWindow {
     void OpenCustomPalette();
     void OpenFractalSettings();
     void SaveImage();
+    void OpenExponentAnimation();
 
     RenderThreadPool& pool_;
     bool ok_ = false;
