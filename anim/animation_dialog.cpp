@@ -19,6 +19,8 @@ constexpr const char* kReplaceQuestion =
     "you want to continue?";
 constexpr const char* kTooManyFramesPerSecond =
     "Invalid number of frames per second, have to be at most 1000";
+constexpr const char* kNotComputed =
+    "The animation is not completely computed: press Compute before saving it";
 
 void Warn(HWND owner, const char* message) {
     MessageBox(owner, message, "Incorrect data", MB_ICONWARNING);
@@ -207,6 +209,11 @@ void AnimationDialog::SaveToFile() {
     }
     if (fps > static_cast<std::uint32_t>(kMaxFramesPerSecond)) {
         Warn(handle(), kTooManyFramesPerSecond);
+        return;
+    }
+    // Partly rendered frames are not a video anyone asked for.
+    if (!a->Complete()) {
+        Warn(handle(), kNotComputed);
         return;
     }
     std::optional<std::string> path = PromptSaveVideoPath(handle());

@@ -57,9 +57,9 @@ std::vector<ControlTemplate> JuliaFractalSettings() {
 }
 
 // A computation with a progress bar that only Cancel ends early.
-std::vector<ControlTemplate> ProgressWindow() {
+std::vector<ControlTemplate> ProgressWindow(const char* text = "Computing...") {
     return {
-        {kStaticId, K::Static, "Computing...", 7, 7, 136, 8},
+        {kStaticId, K::Static, text, 7, 7, 136, 8},
         {1013, K::ProgressBar, "", 7, 18, 136, 10},
         Default(2, "Cancel", 50, 32),
     };
@@ -224,6 +224,9 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Push(2, "Cancel", 381, 256),
                      Default(1, "OK", 381, 271),
                  }});
+    // The frames of an animation written as a video.
+    t.push_back(
+        {117, "Saving Video to File", 150, 50, ProgressWindow("Writing frames..."), kNoCloseBox});
     return t;
 }
 

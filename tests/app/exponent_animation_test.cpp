@@ -3,11 +3,15 @@
 // engine's frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "anim/exponent_dialog.h"
 #include "anim/player_dialog.h"
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "explorer_fixture.h"
+#include "video_reader.h"
 
 using namespace explorer_test;
 
@@ -294,4 +298,107 @@ TEST_F(ExponentAnimation, FramesThatDoNotFitInMemoryAreRefusedAndNothingIsHalfBu
         Compute(d);
         EXPECT_EQ(d.GetItemText(1), "Run");
     });
+}
+
+TEST_F(ExponentAnimation, SaveToFileWritesEveryFrameAtTheTypedRate) {
+    const std::string mkv = TempPath("exponent.mkv"), avi = TempPath("exponent.avi");
+    std::remove(mkv.c_str());
+    std::remove(avi.c_str());
+    Open([&](ExponentAnimationDialog& d) {
+        Fill(d, "3", "7", "2", "3");
+        driver::SelectListItem(d, kSize, 0);
+        Compute(d);
+        for (const std::string& path : {mkv, avi}) {
+            driver::AnswerNextSavePrompt(path);
+            driver::OnNextDialog([](Dialog& saving) {
+                EXPECT_EQ(saving.Template()->id, 117);
+                driver::ProcessUntil([&] { return !saving.IsOpen(); });
+            });
+            ASSERT_TRUE(driver::PressButton(d, kSave));
+            driver::ProcessEvents();
+        }
+    });
+    const CAnimObject& a = *animation();
+    struct Case {
+        std::string path;
+        AVCodecID codec;
+    };
+    for (const Case& c : {Case{mkv, AV_CODEC_ID_FFV1}, Case{avi, AV_CODEC_ID_MJPEG}}) {
+        SCOPED_TRACE(c.path);
+        const ReadVideo v = ReadVideoFile(c.path);
+        ASSERT_EQ(v.error, "");
+        EXPECT_EQ(v.codec, c.codec);
+        EXPECT_EQ(av_cmp_q(v.frameRate, av_make_q(7, 1)), 0);
+        ASSERT_EQ(v.frames.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto own = Bytes(a.frames[i]->ownPixels.data(), 320, 256);
+            if (c.codec == AV_CODEC_ID_FFV1) {
+                EXPECT_EQ(v.frames[i], own) << "frame " << i;  // colours and rows exactly
+            } else {
+                EXPECT_GE(Psnr(own, v.frames[i]), 35) << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ExponentAnimation, SavingIsRefusedWithAMessageAndLeavesNothingBehind) {
+    const std::string existing = TempPath("kept.avi");
+    { std::ofstream(existing) << "an older video"; }
+    const std::string unwritable = TempPath("no-such-folder/clip.avi");
+    Open([&](ExponentAnimationDialog& d) {
+        Fill(d, "40", "24", "2", "3");  // enough frames to cancel while writing
+        driver::SelectListItem(d, kSize, 0);
+        Compute(d);
+        struct Case {
+            const char* fps;
+            const char* message;
+        } refused[] = {
+            {"0", "Invalid number of frames per second, have to be greater than 0"},
+            {"1001", "Invalid number of frames per second, have to be at most 1000"},
+        };
+        for (const Case& c : refused) {
+            driver::TypeText(d, kFps, c.fps);
+            driver::AnswerNextMessageBox(IDOK);
+            ASSERT_TRUE(driver::PressButton(d, kSave));
+            EXPECT_EQ(driver::MessageBoxesShown().back().text, c.message);
+            EXPECT_EQ(driver::MessageBoxesShown().back().caption, "Incorrect data");
+        }
+        EXPECT_TRUE(driver::SavePromptsShown().empty()) << "refused before a name is asked";
+        driver::TypeText(d, kFps, "24");
+
+        driver::AnswerNextSavePrompt(unwritable);
+        driver::OnNextDialog(
+            [](Dialog& saving) { driver::ProcessUntil([&] { return !saving.IsOpen(); }); });
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, kSave));
+        driver::ProcessEvents();
+        const auto& failed = driver::MessageBoxesShown().back();
+        EXPECT_EQ(failed.caption, "Quilvane error");
+        EXPECT_NE(failed.text.find(unwritable), std::string::npos) << failed.text;
+
+        // Cancel while writing: the file that was there stays as it was.
+        driver::AnswerNextSavePrompt(existing);
+        driver::AnswerNextMessageBox(IDOK);  // yes, replace it
+        driver::OnNextDialog([](Dialog& saving) {
+            driver::PressButton(saving, IDCANCEL);
+            driver::ProcessUntil([&] { return !saving.IsOpen(); });  // after the frame in hand
+        });
+        ASSERT_TRUE(driver::PressButton(d, kSave));
+        driver::ProcessEvents();
+
+        // Frames left half rendered by a cancel are not saved.
+        driver::TypeText(d, kFrames, "3");
+        Compute(d, true);
+        ASSERT_TRUE(d.IsItemEnabled(kSave));
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, kSave));
+        EXPECT_EQ(driver::MessageBoxesShown().back().text,
+                  "The animation is not completely computed: press Compute before saving it");
+    });
+    EXPECT_EQ(FileSize(unwritable), -1);
+    std::ifstream kept(existing);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "an older video");
+    EXPECT_EQ(driver::SavePromptsShown().size(), 2u);
 }

@@ -38,6 +38,7 @@ TEST(DialogTemplates, TheProgramsTemplatesAreAllThere) {
         {114, "Fractal animation player", 543, 415},
         {115, "Fractal settings", 186, 127},
         {116, "Custom Palette", 440, 302},
+        {117, "Saving Video to File", 150, 50},
     };
     EXPECT_EQ(DialogTemplates().size(), std::size(cases));
     for (const Case& c : cases) {
