@@ -121,7 +121,9 @@ CExpAnimObject::CExpAnimObject(RenderThreadPool& pool, const CFractal& source, i
 
 void CExpAnimObject::Rebuild(int resolution_, int frameCount_, double initialExponent_,
                              double finalExponent_, const CFractal& source) {
-    MakeFrames(fractalKind, frameCount_, resolution_, &source);
+    // A copy of a renderer is of its kind: the main view may have changed kind since.
+    MakeFrames(KindOf(source), frameCount_, resolution_, &source);
+    fractalKind = KindOf(source);
     initialExponent = initialExponent_;
     finalExponent = finalExponent_;
 }
@@ -168,7 +170,8 @@ CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
 
 void CMoveAnimObject::Rebuild(int resolution_, int framesPerStep_, const CFractal& source) {
     const int steps = path->keyCount();
-    MakeFrames(fractalKind, MoveFrameCount(steps, framesPerStep_), resolution_, &source);
+    MakeFrames(KindOf(source), MoveFrameCount(steps, framesPerStep_), resolution_, &source);
+    fractalKind = KindOf(source);
     framesPerStep = framesPerStep_;
     stepCount = steps;
     segment = 0;

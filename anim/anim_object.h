@@ -104,6 +104,7 @@ class CExpAnimObject : public CAnimObject {
     CExpAnimObject(RenderThreadPool& pool, const CFractal& source, int frameCount, int fps,
                    double initialExponent, double finalExponent, winsys::HWND ownerWindow,
                    int resolution);
+    // The frames take the source's kind, which may differ from the one before.
     void Rebuild(int resolution, int frameCount, double initialExponent, double finalExponent,
                  const CFractal& source);
     void Compute() override;
@@ -121,7 +122,7 @@ class CMoveAnimObject : public CAnimObject {
     // framesPerStep.
     CMoveAnimObject(RenderThreadPool& pool, const CFractal& source, const ZoomPath& path, int fps,
                     int framesPerStep, int stepCount, winsys::HWND ownerWindow, int resolution);
-    // Takes the path's present key count as stepCount.
+    // Takes the path's present key count as stepCount, and the source's kind.
     void Rebuild(int resolution, int framesPerStep, const CFractal& source);
     void Compute() override;
 

@@ -195,6 +195,13 @@ TEST_F(AnimObject, RefusesFramesThatCannotBeMadeAndLeavesTheAnimationAsItWas) {
     EXPECT_EQ(anim.frames[0].get(), first);
     EXPECT_EQ(anim.finalExponent, 3);
     EXPECT_EQ(anim.resolution, 0);
+
+    // The main view became a Julia set: the rebuilt frames copy it as it is now.
+    CJulia julia(nullptr);
+    julia.seedX = 0.3;
+    anim.Rebuild(0, 2, 2, 3, julia);
+    EXPECT_EQ(anim.fractalKind, FractalKind::Julia);
+    EXPECT_EQ(static_cast<const CJulia&>(*anim.frames[1]).seedX, 0.3);
 }
 
 TEST_F(AnimObject, CancelThenDestroyWhileWorkersRender) {
