@@ -126,6 +126,7 @@ int FramesInFlight(unsigned workerCount) {
 WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress,
                             int framesInFlight) {
+    winsys::SetUiThread();  // the thread that waits for the frames
     const AnimationFrames rule(s);
     const int count = rule.count();
     const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
