@@ -7,7 +7,6 @@
 #include "anim/seed_path.h"
 #include "anim/zoom_path.h"
 #include "engine/julia.h"
-#include "engine/render_pool.h"
 
 namespace {
 

@@ -38,8 +38,8 @@ class CAnimObject {
   public:
     enum Kind { kExponent = 1, kMove = 2, kJulia = 3 };
 
-    // Cancels the computation and waits, serving sent messages, until no worker holds a
-    // frame; then destroys the frames.
+    // Cancels the computation and waits, serving sent messages on the user-interface thread,
+    // until no worker holds a frame; then destroys the frames.
     virtual ~CAnimObject();
     CAnimObject(const CAnimObject&) = delete;
     CAnimObject& operator=(const CAnimObject&) = delete;
@@ -60,7 +60,7 @@ class CAnimObject {
     void CancelCompute();
     // True when no worker renders or is about to render a frame of this animation.
     bool Idle();
-    // Waits until Idle, serving sent messages (user-interface thread).
+    // Waits until Idle, serving sent messages on the user-interface thread.
     void WaitIdle();
 
     int frameWidth() const { return kAnimFrameSizes[static_cast<std::size_t>(resolution)].width; }

@@ -120,7 +120,7 @@ OpenedSink::~OpenedSink() = default;
 
 int FramesInFlight(unsigned workerCount) {
     // Two a worker: each finds its next frame queued while the finished ones are written.
-    return static_cast<int>(std::min(workerCount, 4096u));
+    return static_cast<int>(std::min(2u * workerCount, 4096u));
 }
 
 WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
@@ -149,7 +149,6 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
     auto queue = [&](int k) {
         CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
         rule.Apply(frame, k);
-        frame.done = false;  // until this run of it ends
         batch.AddJob(&frame, 1);
     };
     batch.ClearJobs();
