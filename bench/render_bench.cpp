@@ -1,18 +1,31 @@
 // Pictures through StartRender on the pool, timed from the start to the last completion
 // notice, with the scalar and the vector kernels. Every picture is checked against the
 // scalar kernel's. Arguments of each case: kernel path (0 scalar, 1 vector, 2 vector with
-// shortcuts) and worker count.
+// shortcuts) and worker count. The deep views are also given as a share of the ceiling (a
+// bare loop on the widest vectors) measured just before them on the same processors.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/ceiling.h"
+
+#include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
 #include "engine/simd_kernel.h"
@@ -63,17 +76,94 @@ NoticeWindow& Window() {
     return window;
 }
 
+unsigned AllWorkers() {
+    return RenderThreadPool::AvailableProcessors();
+}
+
+// The processor one-worker cases and the one-core ceiling share: QUILVANE_BENCH_CPU, else
+// the last one this process may use.
+int OneCpu() {
+    static const int cpu = [] {
+        if (const char* chosen = std::getenv("QUILVANE_BENCH_CPU")) {
+            return std::atoi(chosen);
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        int last = 0;
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &set)) {
+                last = c;
+            }
+        }
+        return last;
+    }();
+    return cpu;
+}
+
+// Runs fn in a new thread at the workers' priority, pinned to OneCpu() when pinned is set;
+// threads the new one starts inherit both.
+template <typename Fn>
+void RunLikeAWorker(bool pinned, Fn&& fn) {
+    std::thread thread([&] {
+        if (pinned) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(OneCpu(), &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        fn();
+    });
+    thread.join();
+}
+
+// A one-worker pool's worker runs on OneCpu().
 RenderThreadPool& PoolOf(unsigned workers) {
     static std::map<unsigned, std::unique_ptr<RenderThreadPool>> pools;
     auto& pool = pools[workers];
     if (!pool) {
-        pool = std::make_unique<RenderThreadPool>(workers);
+        RunLikeAWorker(workers == 1, [&] { pool = std::make_unique<RenderThreadPool>(workers); });
     }
     return *pool;
 }
 
-unsigned AllWorkers() {
-    return RenderThreadPool::AvailableProcessors();
+// The ceiling in pixel-iterations per second on one processor (OneCpu) or on all of them,
+// each thread at the workers' priority. The number of vectors in flight that suits this
+// processor best is found once.
+double CeilingRate(unsigned workers) {
+    constexpr std::int64_t kSteps = 20'000'000;
+    auto timed = [](int vectors, unsigned threads) {
+        double work = 0;
+        const auto start = Clock::now();
+        RunLikeAWorker(threads == 1, [&] {
+            std::vector<std::thread> all;
+            std::vector<double> done(threads);
+            for (unsigned t = 0; t < threads; ++t) {
+                all.emplace_back([&, t] { done[t] = CeilingLoop(vectors, kSteps); });
+            }
+            for (auto& t : all) {
+                t.join();
+            }
+            for (double d : done) {
+                work += d;
+            }
+        });
+        return work / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    static const int bestVectors = [&] {
+        int best = 8;
+        double bestRate = 0;
+        for (int vectors : {4, 6, 8}) {
+            const double rate = timed(vectors, 1);
+            if (rate > bestRate) {
+                bestRate = rate;
+                best = vectors;
+            }
+        }
+        return best;
+    }();
+    return timed(bestVectors, workers);
 }
 
 struct Scene {
@@ -191,12 +281,47 @@ void ReportRates(benchmark::State& state, double pixelIterations, double seconds
     state.counters["ms_per_picture"] = seconds / pictures * 1e3;
 }
 
-void RunScene(benchmark::State& state, const char* name, const Scene& s) {
+// A renderer that adds up the time its parts compute, to tell the kernel's speed from the
+// time workers stand idle.
+template <typename Kind>
+class BusyTimed : public Kind {
+  public:
+    using Kind::Kind;
+    void Render(int firstColumn, int columnStep) override {
+        const auto start = Clock::now();
+        Kind::Render(firstColumn, columnStep);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::lock_guard guard(lock);
+        busy += seconds;
+    }
+    std::mutex lock;
+    double busy = 0;
+};
+
+std::unique_ptr<CFractal> MakeTimed(const Scene& s, winsys::HWND window, double** busy) {
+    std::unique_ptr<CFractal> f;
+    if (s.julia) {
+        auto timed = std::make_unique<BusyTimed<CJulia>>(s.width, s.height, window);
+        *busy = &timed->busy;
+        f = std::move(timed);
+    } else {
+        auto timed = std::make_unique<BusyTimed<CMandelbrot>>(s.width, s.height, window);
+        *busy = &timed->busy;
+        f = std::move(timed);
+    }
+    f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
+    f->smoothColoring = s.smooth;
+    return f;
+}
+
+void RunScene(benchmark::State& state, const char* name, const Scene& s, bool share = false) {
     const KernelPath path = PathArg(state);
     const unsigned workers = state.range(1) == 0 ? AllWorkers() : state.range(1);
     const Reference& reference = ReferenceOf(name, s);
     SetKernelPath(path);
-    auto f = Make(s, Window().handle());
+    const double ceiling = share ? CeilingRate(workers) : 0;
+    double* busy = nullptr;
+    auto f = MakeTimed(s, Window().handle(), &busy);
     double total = 0;
     for (auto _ : state) {
         const double seconds = RenderOnPool(*f, workers);
@@ -209,6 +334,14 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s) {
     }
     ReportRates(state, reference.pixelIterations, total, workers);
     state.counters["workers"] = workers;
+    // The share of time the workers computed, and the kernel's rate while they did.
+    state.counters["busy_share"] = *busy / (total * workers);
+    if (share) {
+        const double rate = reference.pixelIterations * state.iterations() / total;
+        state.counters["ceiling_G"] = ceiling / 1e9;
+        state.counters["share_of_ceiling"] = rate / ceiling;
+        state.counters["busy_share_of_ceiling"] = rate / ceiling / (*busy / (total * workers));
+    }
 }
 
 const Scene kDefault64{};
@@ -219,27 +352,103 @@ const Scene kCube5000{false, 640, 512, -0.75, 0, 1, 5000, 3};
 const Scene kFractional5000{false, 640, 512, -0.75, 0, 1, 5000, 2.5};
 const Scene kBoundarySmooth{false, 1280, 1024, -0.743643887037151, 0.131825904205330, 3e6,
                             5000,  2,    true};
+const Scene kBoundaryLarge{false, 2560, 2048, -0.743643887037151, 0.131825904205330, 3e6, 5000};
+const Scene kFractional256{false, 640, 512, -0.75, 0, 1, 256, 2.5};
 
-#define SCENE_BENCH(fn, scene)         \
-    void fn(benchmark::State& state) { \
-        RunScene(state, #fn, scene);   \
-    }                                  \
+#define SCENE_BENCH_SHARE(fn, scene, share) \
+    void fn(benchmark::State& state) {      \
+        RunScene(state, #fn, scene, share); \
+    }                                       \
     BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define SCENE_BENCH(fn, scene) SCENE_BENCH_SHARE(fn, scene, false)
+
+// The ceiling itself, on one processor and on all.
+void Ceiling(benchmark::State& state) {
+    const unsigned workers = state.range(0) == 0 ? AllWorkers() : state.range(0);
+    double rate = 0;
+    for (auto _ : state) {
+        rate = CeilingRate(workers);
+    }
+    state.counters["G_pix_iter_per_s"] = rate / 1e9;
+    state.counters["G_per_worker"] = rate / 1e9 / workers;
+    state.counters["workers"] = workers;
+    state.counters["lanes"] = CeilingLanes();
+    state.SetLabel(CeilingTarget());
+}
+BENCHMARK(Ceiling)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Kernel paths at all workers, the vector path also at one worker where scaling matters.
-SCENE_BENCH(A_Default64, kDefault64)->Args({0, 0})->Args({2, 0})->MinTime(0.5);
+SCENE_BENCH(A_Default64, kDefault64)->Args({0, 0})->Args({2, 0})->Args({2, 1})->MinTime(0.5);
 SCENE_BENCH(B_Default5000, kDefault5000)->Args({0, 0})->Args({1, 0})->Args({2, 0});
-SCENE_BENCH(C_Boundary, kBoundary)
+SCENE_BENCH_SHARE(C_Boundary, kBoundary, true)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({2, 0})
     ->Args({2, 1});
-SCENE_BENCH(D_Julia2000, kJulia2000)->Args({0, 0})->Args({2, 0});
+SCENE_BENCH(D_Julia2000, kJulia2000)->Args({0, 0})->Args({2, 0})->Args({2, 1});
 SCENE_BENCH(E_Cube5000, kCube5000)->Args({0, 0})->Args({1, 0})->Args({2, 0});
-SCENE_BENCH(F_Fractional5000, kFractional5000)->Args({0, 0})->Args({0, 1})->Iterations(3);
+SCENE_BENCH(F_Fractional5000, kFractional5000)->Args({0, 0})->Args({2, 0})->Iterations(3);
+SCENE_BENCH(F_Fractional256, kFractional256)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Iterations(3);
 SCENE_BENCH(G_BoundarySmooth, kBoundarySmooth)->Args({0, 0})->Args({1, 0})->Args({2, 0});
+SCENE_BENCH_SHARE(C_BoundaryLarge, kBoundaryLarge, true)->Args({2, 0})->Iterations(3);
+
+// The command line renders C_BoundaryLarge from its start to its exit, on every processor;
+// the pixels of its file are compared with the scalar kernel's picture.
+void J_CommandLine(benchmark::State& state) {
+    const Scene& s = kBoundaryLarge;
+    const Reference& reference = ReferenceOf("C_BoundaryLarge", s);
+    const double ceiling = CeilingRate(AllWorkers());
+    const std::string output = "/tmp/quilvane_bench_" + std::to_string(getpid()) + ".bmp";
+    const std::vector<std::string> arguments = {QUILVANE_RENDER_PATH,
+                                                "--size",
+                                                "2560x2048",
+                                                "--center",
+                                                "-0.743643887037151,0.131825904205330",
+                                                "--zoom",
+                                                "3e6",
+                                                "--iterations",
+                                                "5000",
+                                                "--output",
+                                                output};
+    std::vector<char*> argv;
+    for (const auto& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    double total = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        pid_t child = 0;
+        int status = 1;
+        ok = ok && posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+             waitpid(child, &status, 0) == child && status == 0;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    std::ifstream file(output, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+    std::remove(output.c_str());
+    // Rows of 2560 pixels need no padding: the pixels follow the 54-byte header as they are.
+    if (!ok || bytes.size() != 54 + reference.picture.size() ||
+        !std::equal(reference.picture.begin(), reference.picture.end(), bytes.begin() + 54)) {
+        state.SkipWithError("the command line failed or its picture differs from the scalar one");
+    }
+    ReportRates(state, reference.pixelIterations, total, AllWorkers());
+    const double rate = reference.pixelIterations * state.iterations() / total;
+    state.counters["ceiling_G"] = ceiling / 1e9;
+    state.counters["share_of_ceiling"] = rate / ceiling;
+}
+BENCHMARK(J_CommandLine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void H_StrongBlur(benchmark::State& state) {
     auto f = MakeRenderer(FractalKind::Mandelbrot, 1280, 1024, nullptr);

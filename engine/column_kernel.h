@@ -13,14 +13,16 @@
 struct ColumnJob {
     const KernelSetup& kernel;
     const ColorMapper& mapper;
-    bool mandelbrot;  // c is the pixel's point (else the seed) and cancel is seen per step
+    bool mandelbrot;  // c is the pixel's point, else the seed
     double seedX, seedY;
 };
 
 template <PowerRule rule>
 void ComputeColumn(CFractal& f, const ColumnJob& job, int x) {
     const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
-    const std::atomic<bool>* stepCancel = job.mandelbrot ? &f.cancel : nullptr;
+    // Both kinds see a cancel before every step (and inside long powers): one row of a
+    // Julia set at a large limit would otherwise hold it for minutes.
+    const std::atomic<bool>* stepCancel = &f.cancel;
     for (int y = 0; y < f.height; ++y) {
         if (f.cancel.load(std::memory_order_relaxed)) {
             return;
@@ -58,7 +60,7 @@ void WithColumnKernel(PowerRule rule, Fn&& fn) {
     }
 }
 
-// One part's columns through the vector kernel: a column's orbits run as one batch, then its
+// One part's columns through the batch kernels: a column's orbits run as one batch, then its
 // pixels are coloured together. Pixels a cancel leaves unfinished are not coloured.
 class VectorColumns {
   public:
@@ -121,7 +123,7 @@ class VectorColumns {
             batch.finalIm = finalIm_.data();
         }
         batch.shortcuts = shortcuts_;
-        const bool complete = IterateOrbitsVector(batch, job_.kernel, &f.cancel);
+        const bool complete = IterateOrbitsBatch(batch, job_.kernel, &f.cancel);
         for (int i = 0; i < rows; ++i) {
             const int count = counts_[i];
             if (count == -2) {
@@ -144,12 +146,12 @@ class VectorColumns {
     std::vector<int> counts_;
 };
 
-// Calls run with a function computing column x by the kernel path in use: the vector kernel
-// where it handles the exponent, else the reference kernel.
+// Calls run with a function computing column x by the kernel path in use: the batch kernels,
+// or the reference kernel.
 template <typename Run>
 void WithColumnFunction(CFractal& f, const ColumnJob& job, Run&& run) {
     const KernelPath path = CurrentKernelPath();
-    if (path != KernelPath::Scalar && VectorKernelHandles(job.kernel)) {
+    if (path != KernelPath::Scalar) {
         VectorColumns columns(f, job, path == KernelPath::VectorWithShortcuts);
         run([&](int x) { columns.Compute(f, x); });
         return;

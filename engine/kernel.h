@@ -2,6 +2,7 @@
 // every pixel's value. This scalar kernel is the reference for any faster path.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -42,19 +43,35 @@ inline KernelSetup::KernelSetup(int iterations_, double exponent_, bool smoothCo
     logExponent = std::log(exponent);
 }
 
-// z <- Power(z, p).
+// Multiplications between two looks at the cancel flag inside one power step: an exponent
+// in the billions makes a step last seconds.
+constexpr int kMultiplicationsPerCancelCheck = 1 << 14;
+
+inline bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// z <- Power(z, p). False when a cancel (if given) stopped a long product; z is then no value
+// of the orbit.
 template <PowerRule rule>
-inline void PowerStep(double& re, double& im, const KernelSetup& k) {
+inline bool PowerStep(double& re, double& im, const KernelSetup& k,
+                      const std::atomic<bool>* cancel = nullptr) {
     if constexpr (rule == PowerRule::Square) {
         double nr = re * re - im * im;
         im = (2 * re) * im;
         re = nr;
     } else if constexpr (rule == PowerRule::Multiply) {
         const double wr = re, wi = im;
-        for (int m = 0; m < k.multiplications; ++m) {
-            double nr = re * wr - im * wi;
-            im = re * wi + im * wr;
-            re = nr;
+        for (int m = 0; m < k.multiplications;) {
+            const int end = m + std::min(k.multiplications - m, kMultiplicationsPerCancelCheck);
+            for (; m < end; ++m) {
+                double nr = re * wr - im * wi;
+                im = re * wi + im * wr;
+                re = nr;
+            }
+            if (m < k.multiplications && Cancelled(cancel)) {
+                return false;
+            }
         }
     } else {
         double r = std::sqrt(re * re + im * im);
@@ -63,6 +80,7 @@ inline void PowerStep(double& re, double& im, const KernelSetup& k) {
         re = rp * std::cos(k.exponent * theta);
         im = rp * std::sin(k.exponent * theta);
     }
+    return true;
 }
 
 // The value of an escaped orbit (count i, final z) or the inside marker -1.
@@ -92,10 +110,9 @@ inline int IterateOrbit(double& re, double& im, double cr, double ci, const Kern
     }
     int after = 0;
     for (;;) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        if (Cancelled(cancel) || !PowerStep<rule>(re, im, k, cancel)) {
             return -2;
         }
-        PowerStep<rule>(re, im, k);
         re += cr;
         im += ci;
         if (after > 0 || re * re + im * im > 4) {
@@ -113,15 +130,18 @@ inline int IterateOrbit(double& re, double& im, double cr, double ci, const Kern
 
 // The rest of an orbit that has left radius 2: z and the count i as IterateOrbit has them
 // after the step that brought its `after` counter to the given value (1 for the step that
-// left). Lets a faster path hand an escaped orbit back to the reference rules.
+// left). Lets a faster path hand an escaped orbit back to the reference rules. -2 when the
+// cancel flag (if given) stopped a long power step.
 template <PowerRule rule>
 inline int FinishEscapedOrbit(double& re, double& im, double cr, double ci, int i, int after,
-                              const KernelSetup& k) {
+                              const KernelSetup& k, const std::atomic<bool>* cancel = nullptr) {
     if (after > 5 || i >= k.iterations) {
         return i;
     }
     for (;;) {
-        PowerStep<rule>(re, im, k);
+        if (!PowerStep<rule>(re, im, k, cancel)) {
+            return -2;
+        }
         re += cr;
         im += ci;
         if (++after > 5) {

@@ -19,10 +19,22 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Independent orbits in flight, enough to cover the latency of one step's dependency chain.
+// The shape of the kernel per instruction set. With 32 registers (AVX-512), 8 vectors of
+// orbits in flight keep the multipliers busy, and the escape masks stay in mask registers
+// until a lane has an event; with 16 (AVX2 and below), 4 vectors fit, and each step's masks
+// go to memory at once since no register is left to hold them.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+constexpr int kVectors = 8;
+constexpr bool kMasksOnEventOnly = true;
+#else
 constexpr int kVectors = 4;
-// Steps between looks at the cancel flag and at repeated values.
-constexpr int kCheckEvery = 32;
+constexpr bool kMasksOnEventOnly = false;
+#endif
+// Steps between looks at the cancel flag and at repeated values: each look stores and loads
+// every lane, so deep views (where orbits run long) look less often.
+constexpr int kCheckEveryShallow = 32;
+constexpr int kCheckEveryDeep = 128;
+constexpr int kDeepFrom = 1000;  // iterations
 
 // Lanes hold one orbit each; a lane whose orbit ends takes the next pixel of the batch. Lane
 // state lives in registers while stepping and in the arrays below at events.
@@ -33,34 +45,41 @@ class OrbitLanes {
     static constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
     static constexpr std::size_t kSlots = kVectors * kMaxLanes;
     static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    // A product of kMul == 0 (any exponent above 5) runs vector by vector in the inner loop.
+    static constexpr bool kLongProduct = kRule == PowerRule::Multiply && kMul == 0;
 
   public:
-    OrbitLanes(const OrbitBatch& b, const KernelSetup& k)
-        : b_(b), k_(k), lanes_(hn::Lanes(D())), slots_(kVectors * lanes_) {}
+    OrbitLanes(const OrbitBatch& b, const KernelSetup& k, const std::atomic<bool>* cancel)
+        : b_(b),
+          k_(k),
+          cancel_(cancel),
+          lanes_(hn::Lanes(D())),
+          slots_(kVectors * lanes_),
+          checkEvery_(k.iterations >= kDeepFrom ? kCheckEveryDeep : kCheckEveryShallow) {}
 
-    bool Run(const std::atomic<bool>* cancel) {
-        for (std::size_t s = 0; s < slots_; ++s) {
+    bool Run() {
+        for (std::size_t s = 0; s < slots_ && !cancelled_; ++s) {
             Refill(s);
         }
         nextLimit_ = NextLimit();
-        while (active_ > 0) {
-            const std::int64_t checkAt = t_ + kCheckEvery;
-            while (t_ < checkAt) {
+        while (active_ > 0 && !cancelled_) {
+            const std::int64_t checkAt = t_ + checkEvery_;
+            while (t_ < checkAt && !cancelled_) {
                 if (StepLanes(checkAt)) {
                     HandleEvents();
                     if (active_ == 0) {
-                        return true;
+                        return !cancelled_;
                     }
                 }
             }
-            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            if (Cancelled(cancel_)) {
                 return false;
             }
             if (b_.shortcuts) {
                 StopPeriodicOrbits();
             }
         }
-        return true;
+        return !cancelled_;
     }
 
   private:
@@ -75,20 +94,50 @@ class OrbitLanes {
         const std::int64_t limit = nextLimit_;
         bool event = false;
         while (t < checkAt) {
-            // The lanes' tests go to memory at once: registers are scarce enough.
-            hn::Mask<D> any = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
-            hn::Store(hn::VecFromMask(d, any), d, escaped_);
-            for (int j = 1; j < kVectors; ++j) {
-                const std::size_t o = j * lanes_;
-                const auto escaped =
-                    Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
-                hn::Store(hn::VecFromMask(d, escaped), d, escaped_ + o);
-                any = hn::Or(any, escaped);
-            }
-            ++t;
-            if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
-                event = true;
-                break;
+            if constexpr (kLongProduct) {
+                const auto any = StepLongProduct(zr, zi, four);
+                if (cancelled_) {
+                    break;
+                }
+                ++t;
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
+                    event = true;
+                    break;
+                }
+            } else if constexpr (kMasksOnEventOnly) {
+                hn::Mask<D> escaped[kVectors];
+                escaped[0] = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
+                auto any = escaped[0];
+                for (int j = 1; j < kVectors; ++j) {
+                    const std::size_t o = j * lanes_;
+                    escaped[j] =
+                        Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
+                    any = hn::Or(any, escaped[j]);
+                }
+                ++t;
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
+                    for (int j = 0; j < kVectors; ++j) {
+                        hn::Store(hn::VecFromMask(d, escaped[j]), d, escaped_ + j * lanes_);
+                    }
+                    event = true;
+                    break;
+                }
+            } else {
+                // The lanes' tests go to memory at once: registers are scarce enough.
+                hn::Mask<D> any = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
+                hn::Store(hn::VecFromMask(d, any), d, escaped_);
+                for (int j = 1; j < kVectors; ++j) {
+                    const std::size_t o = j * lanes_;
+                    const auto escaped =
+                        Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
+                    hn::Store(hn::VecFromMask(d, escaped), d, escaped_ + o);
+                    any = hn::Or(any, escaped);
+                }
+                ++t;
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
+                    event = true;
+                    break;
+                }
             }
         }
         Store(zr, zi);
@@ -110,8 +159,7 @@ class OrbitLanes {
         } else {
             const auto escaped = hn::Gt(hn::Add(hn::Mul(zr, zr), hn::Mul(zi, zi)), four);
             const V wr = zr, wi = zi;
-            const int multiplications = kMul > 0 ? kMul : k_.multiplications;
-            for (int m = 0; m < multiplications; ++m) {
+            for (int m = 0; m < kMul; ++m) {
                 const V nr = hn::Sub(hn::Mul(zr, wr), hn::Mul(zi, wi));
                 zi = hn::Add(hn::Mul(zr, wi), hn::Mul(zi, wr));
                 zr = nr;
@@ -120,6 +168,46 @@ class OrbitLanes {
             zi = hn::Add(zi, ci);
             return escaped;
         }
+    }
+
+    // Step for any number of multiplications: the vectors' products interleave (each alone is
+    // one long dependent chain), the entry values wait in memory, and the cancel flag is seen
+    // every kMultiplicationsPerCancelCheck multiplications. The escape masks go to memory.
+    HWY_INLINE hn::Mask<D> StepLongProduct(V* zr, V* zi, V four) {
+        const D d;
+        hn::Mask<D> any = hn::Lt(four, four);  // none
+        for (int j = 0; j < kVectors; ++j) {
+            const std::size_t o = j * lanes_;
+            const auto escaped =
+                hn::Gt(hn::Add(hn::Mul(zr[j], zr[j]), hn::Mul(zi[j], zi[j])), four);
+            hn::Store(hn::VecFromMask(d, escaped), d, escaped_ + o);
+            any = hn::Or(any, escaped);
+            hn::Store(zr[j], d, wr_ + o);
+            hn::Store(zi[j], d, wi_ + o);
+        }
+        const int multiplications = k_.multiplications;
+        for (int m = 0; m < multiplications;) {
+            const int end = m + std::min(multiplications - m, kMultiplicationsPerCancelCheck);
+            for (; m < end; ++m) {
+                for (int j = 0; j < kVectors; ++j) {
+                    const std::size_t o = j * lanes_;
+                    const V wr = hn::Load(d, wr_ + o), wi = hn::Load(d, wi_ + o);
+                    const V nr = hn::Sub(hn::Mul(zr[j], wr), hn::Mul(zi[j], wi));
+                    zi[j] = hn::Add(hn::Mul(zr[j], wi), hn::Mul(zi[j], wr));
+                    zr[j] = nr;
+                }
+            }
+            if (m < multiplications && Cancelled(cancel_)) {
+                cancelled_ = true;
+                return any;
+            }
+        }
+        for (int j = 0; j < kVectors; ++j) {
+            const std::size_t o = j * lanes_;
+            zr[j] = hn::Add(zr[j], hn::Load(d, cr_ + o));
+            zi[j] = hn::Add(zi[j], hn::Load(d, ci_ + o));
+        }
+        return any;
     }
 
     void Load(V* zr, V* zi) const {
@@ -158,6 +246,9 @@ class OrbitLanes {
                 } else {
                     continue;
                 }
+                if (cancelled_) {
+                    return;
+                }
                 Refill(s);
             }
         }
@@ -174,7 +265,12 @@ class OrbitLanes {
             Finish(s, static_cast<int>(count), 0, 0);
         } else {
             double re = zr_[s], im = zi_[s];
-            const int count = FinishEscapedOrbit<kRule>(re, im, cr_[s], ci_[s], steps, 2, k_);
+            const int count =
+                FinishEscapedOrbit<kRule>(re, im, cr_[s], ci_[s], steps, 2, k_, cancel_);
+            if (count == -2) {
+                cancelled_ = true;
+                return;
+            }
             Finish(s, count, re, im);
         }
     }
@@ -215,6 +311,9 @@ class OrbitLanes {
                 if (pixel_[s] >= 0 && ((bits[j][l / 8] >> (l % 8)) & 1)) {
                     Finish(s, k_.iterations, zr_[s], zi_[s]);
                     Refill(s);
+                    if (cancelled_) {
+                        return;
+                    }
                 }
             }
         }
@@ -229,6 +328,7 @@ class OrbitLanes {
             b_.finalIm[p] = im;
         }
         pixel_[s] = -1;
+        limitAt_[s] = kNever;
         --active_;
     }
 
@@ -238,7 +338,10 @@ class OrbitLanes {
         while (next_ < b_.count && k_.iterations == 1) {
             // One step is the whole orbit: it ends at the limit, whatever the step gives.
             double re = b_.startRe[next_], im = b_.startIm[next_];
-            PowerStep<kRule>(re, im, k_);
+            if (!PowerStep<kRule>(re, im, k_, cancel_)) {
+                cancelled_ = true;
+                return;
+            }
             pixel_[s] = next_++;
             ++active_;
             Finish(s, 1, re + b_.cRe[pixel_[s]], im + b_.cIm[pixel_[s]]);
@@ -246,17 +349,23 @@ class OrbitLanes {
         if (next_ >= b_.count) {
             // An idle lane stays at 0 and never saves it.
             pixel_[s] = -1;
+            limitAt_[s] = kNever;
             zr_[s] = zi_[s] = cr_[s] = ci_[s] = 0;
             savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
             saveAt_[s] = std::numeric_limits<double>::infinity();
-            saveGap_[s] = kCheckEvery;
+            saveGap_[s] = checkEvery_;
             return;
         }
-        const int p = next_++;
+        const int p = next_;
+        double re = b_.startRe[p], im = b_.startIm[p];
+        if (!PowerStep<kRule>(re, im, k_, cancel_)) {
+            cancelled_ = true;
+            return;
+        }
+        ++next_;
         pixel_[s] = p;
         start_[s] = t_ - 1;
-        double re = b_.startRe[p], im = b_.startIm[p];
-        PowerStep<kRule>(re, im, k_);
+        limitAt_[s] = start_[s] + k_.iterations;
         cr_[s] = b_.cRe[p];
         ci_[s] = b_.cIm[p];
         zr_[s] = re + cr_[s];
@@ -264,31 +373,35 @@ class OrbitLanes {
         // Nothing to compare with until the next look saves a value of this orbit (a NaN
         // orbit matching it never leaves the radius either).
         savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
-        saveGap_[s] = kCheckEvery;
+        saveGap_[s] = checkEvery_;
         saveAt_[s] = static_cast<double>(t_);
         ++active_;
     }
 
+    // The first step at which a lane reaches the limit; idle lanes never do. No branch per
+    // lane: on a shallow view this runs at almost every event.
     std::int64_t NextLimit() const {
         std::int64_t limit = kNever;
         for (std::size_t s = 0; s < slots_; ++s) {
-            if (pixel_[s] >= 0) {
-                limit = std::min(limit, start_[s] + k_.iterations);
-            }
+            limit = std::min(limit, limitAt_[s]);
         }
         return limit;
     }
 
     const OrbitBatch& b_;
     const KernelSetup& k_;
+    const std::atomic<bool>* const cancel_;
     const std::size_t lanes_;
     const std::size_t slots_;
+    const int checkEvery_;
+    bool cancelled_ = false;
     int next_ = 0;
     int active_ = 0;
     std::int64_t t_ = 0;  // steps taken by the lanes since the batch began
     std::int64_t nextLimit_ = kNever;
     int pixel_[kSlots];
     std::int64_t start_[kSlots];
+    std::int64_t limitAt_[kSlots];
     HWY_ALIGN double zr_[kSlots];
     HWY_ALIGN double zi_[kSlots];
     HWY_ALIGN double cr_[kSlots];
@@ -298,20 +411,24 @@ class OrbitLanes {
     HWY_ALIGN double saveAt_[kSlots];
     HWY_ALIGN double saveGap_[kSlots];
     HWY_ALIGN double escaped_[kSlots];
+    HWY_ALIGN double wr_[kLongProduct ? kSlots : 1];
+    HWY_ALIGN double wi_[kLongProduct ? kSlots : 1];
 };
 
 bool IterateOrbitsTarget(const OrbitBatch& b, const KernelSetup& k,
                          const std::atomic<bool>* cancel) {
     if (k.rule == PowerRule::Square) {
-        return OrbitLanes<PowerRule::Square, 0>(b, k).Run(cancel);
+        return OrbitLanes<PowerRule::Square, 0>(b, k, cancel).Run();
     }
     switch (k.multiplications) {
         case 2:
-            return OrbitLanes<PowerRule::Multiply, 2>(b, k).Run(cancel);
+            return OrbitLanes<PowerRule::Multiply, 2>(b, k, cancel).Run();
         case 3:
-            return OrbitLanes<PowerRule::Multiply, 3>(b, k).Run(cancel);
+            return OrbitLanes<PowerRule::Multiply, 3>(b, k, cancel).Run();
+        case 4:
+            return OrbitLanes<PowerRule::Multiply, 4>(b, k, cancel).Run();
         default:
-            return OrbitLanes<PowerRule::Multiply, 0>(b, k).Run(cancel);
+            return OrbitLanes<PowerRule::Multiply, 0>(b, k, cancel).Run();
     }
 }
 
@@ -356,7 +473,23 @@ bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
     return HWY_DYNAMIC_DISPATCH(quilvane_simd::IterateOrbitsTarget)(batch, k, cancel);
 }
 
+bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
+                        const std::atomic<bool>* cancel) {
+    return k.rule == PowerRule::Polar ? IterateOrbitsPolar(batch, k, cancel)
+                                      : IterateOrbitsVector(batch, k, cancel);
+}
+
 const char* VectorKernelTarget() {
     return HWY_DYNAMIC_DISPATCH(quilvane_simd::TargetNameHere)();
+}
+
+std::vector<std::int64_t> VectorKernelTargetsHere() {
+    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    std::sort(targets.begin(), targets.end());  // a smaller bit is a better target
+    return targets;
+}
+
+void ForceVectorKernelTarget(std::int64_t target) {
+    hwy::SetSupportedTargetsForTest(target);
 }
 #endif

@@ -1,9 +1,12 @@
-// Orbits of many pixels at once on the widest vectors the processor offers (chosen at run
-// time), giving exactly the counts and final values of IterateOrbit: the same operations in
-// the same order, lane by lane.
+// Orbits of many pixels at once, giving exactly the counts and final values of IterateOrbit:
+// the same operations in the same order, orbit by orbit. Integer exponents run on the widest
+// vectors the processor offers (chosen at run time), fractional ones several orbits at a time
+// through the library's functions.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "engine/kernel.h"
 
@@ -11,8 +14,8 @@
 // the same pictures.
 enum class KernelPath {
     Scalar,
-    Vector,               // every step of every orbit is computed
-    VectorWithShortcuts,  // also stops exactly periodic orbits and skips steps no value needs
+    Vector,               // the batch kernels, every step of every orbit computed
+    VectorWithShortcuts,  // also stopping exactly periodic orbits and skipping steps no value needs
 };
 
 void SetKernelPath(KernelPath path);
@@ -33,14 +36,20 @@ struct OrbitBatch {
     bool shortcuts = true;
 };
 
-// Whether the vector kernel handles the kernel's power rule (integer exponents from 2).
-inline bool VectorKernelHandles(const KernelSetup& k) {
-    return k.rule != PowerRule::Polar;
-}
-
-// Computes the batch; false when cancel stopped it (checked every few dozen steps).
+// Computes the batch; false when cancel stopped it. The flag is seen within a bounded amount
+// of work whatever the exponent and the limit: every few dozen steps, and inside long powers.
+bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
+                        const std::atomic<bool>* cancel);
+// The two kernels behind it: vectors for integer exponents from 2, the polar form otherwise.
 bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
                          const std::atomic<bool>* cancel);
+bool IterateOrbitsPolar(const OrbitBatch& batch, const KernelSetup& k,
+                        const std::atomic<bool>* cancel);
 
 // The instruction set the vector kernel runs on here, for reports.
 const char* VectorKernelTarget();
+
+// For tests: the instruction sets compiled in that this processor runs, best first, and a
+// choice among them for the whole process (0: the best again).
+std::vector<std::int64_t> VectorKernelTargetsHere();
+void ForceVectorKernelTarget(std::int64_t target);

@@ -225,6 +225,24 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
     EXPECT_EQ(r().paletteIndex, 1);
 }
 
+TEST_F(Explorer, EscapeStopsARunOfAHugeExponent) {
+    // Two billion products a step: the run would take hours.
+    driver::OnNextDialog([](Dialog& d) {
+        EXPECT_TRUE(driver::TypeText(d, 1010, "2000000000"));
+        EXPECT_TRUE(driver::PressButton(d, IDOK));
+    });
+    ASSERT_TRUE(driver::ChooseMenuCommand(*window, 40008));
+    driver::ProcessEvents();
+    EXPECT_EQ(r().exponent, 2e9);
+    ASSERT_TRUE(view().Computing());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the workers deep in a step
+    ASSERT_TRUE(driver::PressKey(window->handle(), Qt::Key_Escape));
+    // A bound for liveness only: the workers see the cancel within milliseconds.
+    EXPECT_TRUE(driver::ProcessUntil([&] { return r().done.load(); }, 5000));
+    WaitForView();
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+}
+
 TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
     for (int i = 0; i < 3; ++i) {
         SendMessage(window->handle(), WM_PROGRESS_STEP, 0, 0);

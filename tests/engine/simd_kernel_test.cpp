@@ -19,8 +19,34 @@
 namespace {
 
 struct PathGuard {
-    ~PathGuard() { SetKernelPath(KernelPath::VectorWithShortcuts); }
+    ~PathGuard() {
+        SetKernelPath(KernelPath::VectorWithShortcuts);
+        ForceVectorKernelTarget(0);
+    }
 };
+
+// Every instruction set compiled in that this processor runs: each has a kernel of its own
+// shape (vectors in flight, where the escape masks go).
+std::vector<std::int64_t> Targets() {
+    return VectorKernelTargetsHere();
+}
+
+int ReferenceOrbitCancellable(double& re, double& im, double cr, double ci, const KernelSetup& k,
+                              const std::atomic<bool>* cancel) {
+    switch (k.rule) {
+        case PowerRule::Square:
+            return IterateOrbit<PowerRule::Square>(re, im, cr, ci, k, cancel);
+        case PowerRule::Multiply:
+            return IterateOrbit<PowerRule::Multiply>(re, im, cr, ci, k, cancel);
+        case PowerRule::Polar:
+            break;
+    }
+    return IterateOrbit<PowerRule::Polar>(re, im, cr, ci, k, cancel);
+}
+
+int ReferenceOrbit(double& re, double& im, double cr, double ci, const KernelSetup& k) {
+    return ReferenceOrbitCancellable(re, im, cr, ci, k, nullptr);
+}
 
 struct View {
     const char* name;
@@ -33,7 +59,7 @@ struct View {
 
 std::unique_ptr<CFractal> RendererOf(const View& v) {
     std::unique_ptr<CFractal> f =
-        MakeRenderer(v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, 83, 61, nullptr);
+        MakeRenderer(v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, 83, 151, nullptr);
     f->SetView(v.centerX, v.centerY, v.iterations, v.zoom, v.exponent);
     f->smoothColoring = v.smooth;
     return f;
@@ -51,7 +77,8 @@ std::vector<std::uint8_t> RenderOnPool(const View& v, KernelPath path, unsigned 
 }
 
 // Views that reach every way an orbit ends: escaping at once, escaping within five steps of
-// the limit, running to the limit, exact cycles, and limits below five steps.
+// the limit, running to the limit, exact cycles, and limits below five steps. Columns of 151
+// rows refill every lane of the widest kernel more than once.
 const View kViews[] = {
     {"MandelbrotDefault", false, 2, false, -0.75, 0, 1, 64},
     {"MandelbrotDefaultSmooth", false, 2, true, -0.75, 0, 1, 64},
@@ -61,24 +88,36 @@ const View kViews[] = {
     {"MandelbrotCube", false, 3, false, 0, 0, 1, 200},
     {"MandelbrotCubeSmoothFlag", false, 3, true, 0.1, 0.4, 4, 300},
     {"MandelbrotFourth", false, 4, false, 0, 0, 1, 100},
+    {"MandelbrotFifth", false, 5, false, 0, 0, 1, 100},
     {"MandelbrotSeventh", false, 7, false, 0, 0, 1, 100},
+    {"MandelbrotFractional", false, 2.5, false, -0.75, 0, 1, 256},
+    {"MandelbrotFractionalSmoothFlag", false, 2.5, true, -0.1, 0.7, 8, 120},
+    {"MandelbrotFirstPower", false, 1, false, -0.75, 0, 1, 40},
+    {"MandelbrotNegative", false, -2, false, 0, 0, 1, 60},
     {"JuliaDefault", true, 2, false, 0, 0, 1, 128},
     {"JuliaDeepSmooth", true, 2, true, 0.05, 0.3, 50, 2000},
     {"JuliaCube", true, 3, false, 0, 0, 1, 400},
     {"JuliaFourthSmoothFlag", true, 4, true, 0, 0, 1, 150},
+    {"JuliaFractional", true, 1.5, false, 0, 0, 1, 200},
 };
 
 class VectorPictures : public ::testing::TestWithParam<View> {};
 
-TEST_P(VectorPictures, EqualTheScalarPicturesForEveryWorkerCount) {
+TEST_P(VectorPictures, EqualTheScalarPicturesForEveryTargetAndWorkerCount) {
     PathGuard guard;
     winsys::SetUiThread();
     const View& v = GetParam();
     const auto reference = RenderOnPool(v, KernelPath::Scalar, 1);
-    for (unsigned workers : {1u, 2u, 3u, 8u}) {
-        for (KernelPath path : {KernelPath::Vector, KernelPath::VectorWithShortcuts}) {
-            EXPECT_EQ(RenderOnPool(v, path, workers), reference)
-                << "workers " << workers << " shortcuts " << (path != KernelPath::Vector);
+    // The polar kernel is the same on every target.
+    const bool polar = PowerRuleFor(v.exponent) == PowerRule::Polar;
+    for (std::int64_t target : polar ? std::vector<std::int64_t>{0} : Targets()) {
+        ForceVectorKernelTarget(target);
+        for (unsigned workers : {1u, 3u, 8u}) {
+            for (KernelPath path : {KernelPath::Vector, KernelPath::VectorWithShortcuts}) {
+                EXPECT_EQ(RenderOnPool(v, path, workers), reference)
+                    << VectorKernelTarget() << " workers " << workers << " shortcuts "
+                    << (path != KernelPath::Vector);
+            }
         }
     }
 }
@@ -89,45 +128,47 @@ INSTANTIATE_TEST_SUITE_P(Views, VectorPictures, ::testing::ValuesIn(kViews),
 // Single orbits whose ends are easy to get wrong, in batches whose sizes do not fill the
 // vectors evenly.
 TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
+    PathGuard guard;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<double, double>> points = {
         {2, 0},       {0, 0},         {-1, 0},         {-2, 0},      {0, 1},     {0.25, 0},
         {-0.75, 0.1}, {1e300, 0},     {-1e200, 1e200}, {nan, 0},     {0.3, 0.5}, {-0.1, 0.651},
         {0.2501, 0},  {-1.401155, 0}, {0.27, 0.0054},  {-0.5, 0.56},
     };
-    for (double exponent : {2.0, 3.0, 4.0, 6.0}) {
-        for (int iterations : {1, 5, 6, 7, 50, 1000}) {
-            const KernelSetup k(iterations, exponent, true);
-            for (std::size_t n : {std::size_t{1}, std::size_t{3}, points.size()}) {
-                std::vector<double> re(n), im(n), fr(n), fi(n);
-                std::vector<int> counts(n);
-                for (std::size_t p = 0; p < n; ++p) {
-                    re[p] = points[p].first;
-                    im[p] = points[p].second;
-                }
-                for (bool shortcuts : {false, true}) {
-                    OrbitBatch b;
-                    b.count = static_cast<int>(n);
-                    b.startRe = b.cRe = re.data();
-                    b.startIm = b.cIm = im.data();
-                    b.counts = counts.data();
-                    b.finalRe = fr.data();
-                    b.finalIm = fi.data();
-                    b.shortcuts = shortcuts;
-                    ASSERT_TRUE(IterateOrbitsVector(b, k, nullptr));
+    for (std::int64_t target : Targets()) {
+        ForceVectorKernelTarget(target);
+        for (double exponent : {2.0, 3.0, 4.0, 5.0, 6.0, 2.5, 1.0, -2.0}) {
+            for (int iterations : {1, 5, 6, 7, 50, 1000}) {
+                const KernelSetup k(iterations, exponent, true);
+                for (std::size_t n : {std::size_t{1}, std::size_t{3}, points.size()}) {
+                    std::vector<double> re(n), im(n), fr(n), fi(n);
+                    std::vector<int> counts(n);
                     for (std::size_t p = 0; p < n; ++p) {
-                        double zr = re[p], zi = im[p];
-                        int count = exponent == 2 ? IterateOrbit<PowerRule::Square>(
-                                                        zr, zi, re[p], im[p], k, nullptr)
-                                                  : IterateOrbit<PowerRule::Multiply>(
-                                                        zr, zi, re[p], im[p], k, nullptr);
-                        SCOPED_TRACE(testing::Message() << "p " << exponent << " limit "
-                                                        << iterations << " point " << p);
-                        ASSERT_EQ(counts[p], count);
-                        // Final values matter only for escaped orbits.
-                        if (count < iterations) {
-                            EXPECT_EQ(FinalValue(count, fr[p], fi[p], k),
-                                      FinalValue(count, zr, zi, k));
+                        re[p] = points[p].first;
+                        im[p] = points[p].second;
+                    }
+                    for (bool shortcuts : {false, true}) {
+                        OrbitBatch b;
+                        b.count = static_cast<int>(n);
+                        b.startRe = b.cRe = re.data();
+                        b.startIm = b.cIm = im.data();
+                        b.counts = counts.data();
+                        b.finalRe = fr.data();
+                        b.finalIm = fi.data();
+                        b.shortcuts = shortcuts;
+                        ASSERT_TRUE(IterateOrbitsBatch(b, k, nullptr));
+                        for (std::size_t p = 0; p < n; ++p) {
+                            double zr = re[p], zi = im[p];
+                            int count = ReferenceOrbit(zr, zi, re[p], im[p], k);
+                            SCOPED_TRACE(testing::Message()
+                                         << VectorKernelTarget() << " p " << exponent << " limit "
+                                         << iterations << " point " << p);
+                            ASSERT_EQ(counts[p], count);
+                            // Final values matter only for escaped orbits.
+                            if (count < iterations) {
+                                EXPECT_EQ(FinalValue(count, fr[p], fi[p], k),
+                                          FinalValue(count, zr, zi, k));
+                            }
                         }
                     }
                 }
@@ -146,9 +187,59 @@ TEST(VectorKernel, CancelStopsTheBatchAndLeavesItsPixelsUnfinished) {
     b.counts = counts.data();
     b.shortcuts = false;  // these orbits would otherwise end at once as cycles
     std::atomic<bool> cancel{true};
-    EXPECT_FALSE(IterateOrbitsVector(b, KernelSetup(1 << 30, 2, false), &cancel));
-    for (int c : counts) {
-        EXPECT_EQ(c, -2);
+    for (double exponent : {2.0, 2.5}) {
+        EXPECT_FALSE(IterateOrbitsBatch(b, KernelSetup(1 << 30, exponent, false), &cancel));
+        for (int c : counts) {
+            EXPECT_EQ(c, -2);
+        }
+    }
+}
+
+// A cancel arriving while the kernels run stops them soon, however long one step is (an
+// exponent of two billion is that many products a step) and however high the limit: each
+// kernel, both shortcut settings, orbits inside the set and escaping ones.
+TEST(VectorKernel, CancelDuringTheRunStopsEveryKernelSoon) {
+    struct Case {
+        double exponent;
+        int iterations;
+        double point;  // on the real axis: 0 stays inside, 3 escapes at once
+    };
+    const Case cases[] = {
+        {2e9, 100, 0.5}, {2e9, 100, 3},     {2e9, 1 << 30, 0.5},       {2, 1 << 30, 0},
+        {7, 1 << 30, 0}, {2.5, 1 << 30, 0}, {1e9 + 0.5, 1 << 30, 0.5},
+    };
+    for (const Case& c : cases) {
+        for (bool shortcuts : {false, true}) {
+            for (bool batch : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << "p " << c.exponent << " limit " << c.iterations << " point "
+                             << c.point << " shortcuts " << shortcuts << " batch " << batch);
+                const KernelSetup k(c.iterations, c.exponent, false);
+                std::vector<double> re(100, c.point), im(100, 0.0);
+                std::vector<int> counts(100);
+                OrbitBatch b;
+                b.count = 100;
+                b.startRe = b.cRe = re.data();
+                b.startIm = b.cIm = im.data();
+                b.counts = counts.data();
+                b.shortcuts = shortcuts;
+                std::atomic<bool> cancel{false};
+                std::thread canceller([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    cancel = true;
+                });
+                const auto start = std::chrono::steady_clock::now();
+                if (batch) {
+                    IterateOrbitsBatch(b, k, &cancel);
+                } else {
+                    double zr = c.point, zi = 0;
+                    ReferenceOrbitCancellable(zr, zi, c.point, 0, k, &cancel);
+                }
+                canceller.join();
+                // A bound for liveness, far above the few milliseconds it takes.
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            }
+        }
     }
 }
 
