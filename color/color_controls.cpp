@@ -10,13 +10,6 @@ namespace {
 constexpr Pen kBlack3{3, RGB(0, 0, 0)};
 constexpr Pen kWhite1{1, RGB(255, 255, 255)};
 
-int PointerX(LPARAM lParam) {
-    return static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-}
-int PointerY(LPARAM lParam) {
-    return static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-}
-
 void SetPixel(std::uint8_t* pixel, Rgb color) {
     pixel[0] = color.blue;
     pixel[1] = color.green;
@@ -187,7 +180,7 @@ void CColorTrackControl::Create(const char* title, int x, int y) {
     value = 0.8f;
     saturation = 1;
     hue = 0;
-    RegisterControlClass(WindowProc);
+    RegisterControlClass(MouseWindowProc);
     CreateChild(title, WS_EX_STATICEDGE, x, y, width + 2, height + 2);
     pixels = CreateBackBuffer();
     FillPicture();
@@ -247,26 +240,9 @@ void CColorTrackControl::DrawMarks(Painter& painter, std::span<const std::array<
     }
 }
 
-LRESULT CColorTrackControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* control = static_cast<CColorTrackControl*>(FromWindow(window));
-    if (control != nullptr) {
-        switch (message) {
-            case WM_PAINT:
-                control->HandlePaint(wParam);
-                break;
-            case WM_MOUSEMOVE:
-                control->HandleDrag(PointerX(lParam), PointerY(lParam));
-                break;
-            case WM_LBUTTONDOWN:
-                ClipCursorToClient(window);
-                control->HandlePress(PointerX(lParam), PointerY(lParam));
-                break;
-            case WM_LBUTTONUP:
-                control->HandleRelease();
-                break;
-        }
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+void CColorTrackControl::OnLeftButtonDown(int x, int y) {
+    ClipCursorToClient(window);
+    HandlePress(x, y);
 }
 
 // CControlPalette

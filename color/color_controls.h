@@ -92,8 +92,10 @@ class CColorTrackControl : public CCustomColorControl {
     static void DrawMarks(winsys::Painter& painter, std::span<const std::array<int, 4>> strokes);
 
   private:
-    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
-                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
+    // The cursor is confined to the control while the button is held.
+    void OnLeftButtonDown(int x, int y) override;
+    void OnMouseMove(int x, int y, winsys::WPARAM) override { HandleDrag(x, y); }
+    void OnLeftButtonUp(int, int) override { HandleRelease(); }
     void Track(int x, int y, bool paintNow);
 };
 

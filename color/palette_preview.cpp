@@ -5,11 +5,11 @@ using namespace winsys;
 CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, int byteCount,
                                  double intervalSize, double increment, FractalKind kind,
                                  RenderThreadPool& pool)
-    : CCustomControl(parentWindow), batch_(pool) {
+    : CSelectionControl(parentWindow), batch_(pool) {
     className = "ControlPreview";
     width = 320;
     height = 256;
-    RegisterControlClass(WindowProc);
+    RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(kind, width, height, parentWindow);
     renderer->batch = &batch_;
@@ -24,14 +24,6 @@ CControlPreview::~CControlPreview() {
 
 void CControlPreview::CreateControlWindow() {
     CreateChild("Preview control", WS_EX_STATICEDGE, 320, 25, width + 2, height + 2);
-}
-
-void CControlPreview::PaintOverlay(Painter& painter) {
-    if (!selecting) {
-        return;
-    }
-    painter.SelectionOutline(selectionStartX, selectionStartY, selectionEndX, selectionEndY,
-                             {1, RGB(0, 0, 0)});
 }
 
 void CControlPreview::SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
@@ -77,62 +69,24 @@ void CControlPreview::FinishRun(bool cancel) {
     batch_.WaitIdle();
 }
 
-LRESULT CControlPreview::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* preview = static_cast<CControlPreview*>(FromWindow(window));
-    if (preview != nullptr) {
-        const int x = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-        const int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-        switch (message) {
-            case WM_PAINT:
-                preview->HandlePaint(wParam);
-                break;
-            case WM_LBUTTONDOWN:
-                preview->OnLeftButtonDown(x, y);
-                break;
-            case WM_MOUSEMOVE:
-                preview->OnMouseMove(x, y);
-                break;
-            case WM_LBUTTONUP:
-                preview->OnLeftButtonUp();
-                break;
-            case WM_RBUTTONDOWN:
-                preview->OnRightButtonDown();
-                break;
-        }
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 void CControlPreview::OnLeftButtonDown(int x, int y) {
     ClipCursorToClient(window);
-    selectionStartX = selectionEndX = x;
-    selectionStartY = selectionEndY = y;
-    selecting = true;
+    BeginSelection(x, y);
     Invalidate();
 }
 
-void CControlPreview::OnMouseMove(int x, int y) {
-    if (!selecting) {
-        return;
-    }
-    selectionEndX = x;
-    selectionEndY = y;
-    Invalidate();
-    Update();
-}
-
-void CControlPreview::OnLeftButtonUp() {
+void CControlPreview::OnLeftButtonUp(int, int) {
     ReleaseCursorClip();
     selecting = false;
     // The picture goes into the view history: it must be complete.
     FinishRun(false);
-    if (renderer->ZoomToRectangle(selectionStartX, selectionStartY, selectionEndX, selectionEndY)) {
+    if (ZoomToSelection(*renderer)) {
         renderer->Render(0, 1);
     }
     Invalidate();
 }
 
-void CControlPreview::OnRightButtonDown() {
+void CControlPreview::OnRightButtonDown(int, int) {
     // Either view that follows brings its own picture.
     FinishRun(true);
     if (renderer->StepBack()) {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "controls/selection_control.h"
 #include "engine/fractal.h"
 #include "engine/render_pool.h"
-#include "winsys/qt/custom_control.h"
 
-class CControlPreview : public CCustomControl {
+class CControlPreview : public CSelectionControl {
   public:
     // parentWindow (the dialog) also receives the renderer's notices; the renders that go on
     // while the dialog works run on pool. Computes the first picture before it returns.
@@ -21,8 +21,6 @@ class CControlPreview : public CCustomControl {
     ~CControlPreview() override;
 
     void CreateControlWindow() override;
-    // The zoom rectangle while it is dragged.
-    void PaintOverlay(winsys::Painter& painter) override;
 
     // Installs the palette and computes the picture at once; the caller repaints.
     void SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
@@ -38,17 +36,11 @@ class CControlPreview : public CCustomControl {
 
     std::unique_ptr<CFractal> renderer;
     std::uint8_t* pixels = nullptr;
-    int selectionStartX = 0, selectionStartY = 0;
-    int selectionEndX = 0, selectionEndY = 0;
-    bool selecting = false;
 
   private:
-    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
-                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
-    void OnLeftButtonDown(int x, int y);
-    void OnMouseMove(int x, int y);
-    void OnLeftButtonUp();
-    void OnRightButtonDown();
+    void OnLeftButtonDown(int x, int y) override;
+    void OnLeftButtonUp(int x, int y) override;
+    void OnRightButtonDown(int x, int y) override;
     void ChangeIterations(bool increase);
     void StartWorkerRun();
     // Until a run of the workers is over; cancelled first when its picture is to be replaced

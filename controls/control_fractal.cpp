@@ -6,14 +6,14 @@ using namespace winsys;
 
 CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch,
                                  RenderThreadPool& pool)
-    : CCustomControl(parentWindow),
+    : CSelectionControl(parentWindow),
       notifyWindow_(notifyWindow),
       stopWatch_(stopWatch),
       batch_(pool) {
     className = "ControlFractal";
     width = 640;
     height = 512;
-    RegisterControlClass(WindowProc);
+    RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(fractalKind, 0, 0, notifyWindow_);
     renderer->batch = &batch_;
@@ -27,73 +27,26 @@ void CControlFractal::CreateControlWindow() {
     CreateChild("Fractal control", 0, 0, 0, width, height);
 }
 
-void CControlFractal::PaintOverlay(Painter& painter) {
-    if (!selecting) {
-        return;
-    }
-    painter.SelectionOutline(selectionStartX, selectionStartY, selectionEndX, selectionEndY,
-                             {1, RGB(0, 0, 0)});
-}
-
-LRESULT CControlFractal::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* view = static_cast<CControlFractal*>(FromWindow(window));
-    if (view != nullptr) {
-        int x = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-        int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-        switch (message) {
-            case WM_PAINT:
-                ++view->paints;
-                view->HandlePaint(wParam);
-                break;
-            case WM_LBUTTONDOWN:
-                view->OnLeftButtonDown(x, y);
-                break;
-            case WM_MOUSEMOVE:
-                view->OnMouseMove(x, y);
-                break;
-            case WM_LBUTTONUP:
-                view->OnLeftButtonUp();
-                break;
-            case WM_RBUTTONDOWN:
-                view->OnRightButtonDown();
-                break;
-        }
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 void CControlFractal::OnLeftButtonDown(int x, int y) {
-    selectionStartX = selectionEndX = x;
-    selectionStartY = selectionEndY = y;
-    selecting = true;
+    BeginSelection(x, y);
     if (!Computing()) {
         Invalidate();
     }
 }
 
-void CControlFractal::OnMouseMove(int x, int y) {
-    if (!selecting) {
-        return;
-    }
-    selectionEndX = x;
-    selectionEndY = y;
-    Invalidate();
-    Update();
-}
-
-void CControlFractal::OnLeftButtonUp() {
+void CControlFractal::OnLeftButtonUp(int, int) {
     selecting = false;
     if (Computing()) {
         return;
     }
-    if (renderer->ZoomToRectangle(selectionStartX, selectionStartY, selectionEndX, selectionEndY)) {
+    if (ZoomToSelection(*renderer)) {
         RenderAgain();
     } else {
         Invalidate();  // the refused rectangle must not stay drawn
     }
 }
 
-void CControlFractal::OnRightButtonDown() {
+void CControlFractal::OnRightButtonDown(int, int) {
     if (Computing()) {
         return;
     }

@@ -6,12 +6,12 @@
 
 #include <memory>
 
+#include "controls/selection_control.h"
 #include "engine/fractal.h"
 #include "engine/render_pool.h"
-#include "winsys/qt/custom_control.h"
 #include "winsys/stop_watch.h"
 
-class CControlFractal : public CCustomControl {
+class CControlFractal : public CSelectionControl {
   public:
     // notifyWindow receives the renderers' notices (the main window); the view's runs go to
     // the workers of pool.
@@ -20,7 +20,6 @@ class CControlFractal : public CCustomControl {
     ~CControlFractal() override;
 
     void CreateControlWindow() override;
-    void PaintOverlay(winsys::Painter& painter) override;
 
     // Backspace (8) resets, keypad + (107) and - (109) change the iteration count; only while
     // no computation runs. Escape (27) stops a computation of the view.
@@ -42,19 +41,12 @@ class CControlFractal : public CCustomControl {
     std::unique_ptr<CFractal> renderer;
     FractalKind fractalKind = FractalKind::Mandelbrot;
     std::uint8_t* pixels = nullptr;
-    int selectionStartX = 0, selectionStartY = 0;
-    int selectionEndX = 0, selectionEndY = 0;
-    bool selecting = false;
     int runsStarted = 0;  // how many renders the view has started
-    int paints = 0;       // how often the window was painted
 
   private:
-    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
-                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
-    void OnLeftButtonDown(int x, int y);
-    void OnMouseMove(int x, int y);
-    void OnLeftButtonUp();
-    void OnRightButtonDown();
+    void OnLeftButtonDown(int x, int y) override;
+    void OnLeftButtonUp(int x, int y) override;
+    void OnRightButtonDown(int x, int y) override;
     void ChangeIterations(bool increase);
     // A new renderer of kind with the seed, computed at once.
     void Replace(FractalKind kind, double seedX, double seedY);

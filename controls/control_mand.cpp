@@ -26,7 +26,7 @@ CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
     className = "ControlMand";
     width = 320;
     height = 256;
-    RegisterControlClass(WindowProc);
+    RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     background = MakeRenderer(FractalKind::Mandelbrot, width, height, nullptr);
     background->batch = &batch_;
@@ -108,17 +108,12 @@ void CControlMand::PickAt(int px, int py) {
                 static_cast<LPARAM>(scaled(seedY)));
 }
 
-LRESULT CControlMand::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* picker = static_cast<CControlMand*>(FromWindow(window));
-    if (picker != nullptr) {
-        int x = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-        int y = static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-        if (message == WM_PAINT) {
-            picker->HandlePaint(wParam);
-        } else if (message == WM_LBUTTONDOWN ||
-                   (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON) != 0)) {
-            picker->PickAt(x, y);
-        }
+void CControlMand::OnLeftButtonDown(int x, int y) {
+    PickAt(x, y);
+}
+
+void CControlMand::OnMouseMove(int x, int y, WPARAM keys) {
+    if ((keys & MK_LBUTTON) != 0) {
+        PickAt(x, y);
     }
-    return DefWindowProc(window, message, wParam, lParam);
 }

@@ -38,8 +38,8 @@ class CControlMand : public CCustomControl {
     std::uint8_t* pixels = nullptr;
 
   private:
-    static winsys::LRESULT WindowProc(winsys::HWND window, winsys::UINT message,
-                                      winsys::WPARAM wParam, winsys::LPARAM lParam);
+    void OnLeftButtonDown(int x, int y) override;
+    void OnMouseMove(int x, int y, winsys::WPARAM keys) override;
     void RenderPreview();
     winsys::HWND previewWindow_;
     // After the background renderer: its destruction stops the render, which writes into the

@@ -46,6 +46,7 @@ std::uint8_t* CCustomControl::CreateBackBuffer() {
 }
 
 void CCustomControl::HandlePaint(WPARAM wParam) {
+    ++paints;
     if (wParam != 0) {
         PaintControl(*reinterpret_cast<Painter*>(wParam));
         return;
@@ -61,6 +62,34 @@ LRESULT CCustomControl::PaintOnlyWindowProc(HWND window, UINT message, WPARAM wP
     CCustomControl* control = FromWindow(window);
     if (control != nullptr && message == WM_PAINT) {
         control->HandlePaint(wParam);
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT CCustomControl::MouseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CCustomControl* control = FromWindow(window);
+    if (control != nullptr) {
+        const ClientPoint p = PointFromLParam(lParam);
+        switch (message) {
+            case WM_PAINT:
+                control->HandlePaint(wParam);
+                break;
+            case WM_LBUTTONDOWN:
+                control->OnLeftButtonDown(p.x, p.y);
+                break;
+            case WM_LBUTTONUP:
+                control->OnLeftButtonUp(p.x, p.y);
+                break;
+            case WM_MOUSEMOVE:
+                control->OnMouseMove(p.x, p.y, wParam);
+                break;
+            case WM_RBUTTONDOWN:
+                control->OnRightButtonDown(p.x, p.y);
+                break;
+            case WM_RBUTTONUP:
+                control->OnRightButtonUp(p.x, p.y);
+                break;
+        }
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

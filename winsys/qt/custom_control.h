@@ -36,6 +36,7 @@ class CCustomControl {
     PixelBuffer bitmap;  // the back buffer, empty until CreateBackBuffer
     int width = 0;
     int height = 0;
+    int paints = 0;  // how often the window was painted
 
   protected:
     // Registers className with the procedure; repeated registrations keep the first.
@@ -52,6 +53,15 @@ class CCustomControl {
     // Handles WM_PAINT and nothing else.
     static winsys::LRESULT PaintOnlyWindowProc(winsys::HWND window, winsys::UINT message,
                                                winsys::WPARAM wParam, winsys::LPARAM lParam);
+    // Handles WM_PAINT and hands the mouse messages to the handlers below, with the pointer
+    // in client pixels; keys are the message's MK_ flags.
+    static winsys::LRESULT MouseWindowProc(winsys::HWND window, winsys::UINT message,
+                                           winsys::WPARAM wParam, winsys::LPARAM lParam);
+    virtual void OnLeftButtonDown(int /*x*/, int /*y*/) {}
+    virtual void OnLeftButtonUp(int /*x*/, int /*y*/) {}
+    virtual void OnMouseMove(int /*x*/, int /*y*/, winsys::WPARAM /*keys*/) {}
+    virtual void OnRightButtonDown(int /*x*/, int /*y*/) {}
+    virtual void OnRightButtonUp(int /*x*/, int /*y*/) {}
 
   private:
     const char* property_ = "ClassPointer";

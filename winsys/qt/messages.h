@@ -27,6 +27,15 @@ constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) {
     return static_cast<LPARAM>((low & 0xFFFF) | (high & 0xFFFF) << 16);
 }
 
+// The client position a mouse message carries, packed as x | y << 16.
+struct ClientPoint {
+    int x, y;
+};
+constexpr ClientPoint PointFromLParam(LPARAM lParam) {
+    const auto packed = static_cast<std::uintptr_t>(lParam);
+    return {static_cast<int>(LOWORD(packed)), static_cast<int>(HIWORD(packed))};
+}
+
 // Window messages.
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
