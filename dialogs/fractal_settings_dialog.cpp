@@ -7,15 +7,13 @@ using namespace winsys;
 
 FractalSettingsDialog::FractalSettingsDialog(RenderSettings& settings, const CFractal& view,
                                              FractalKind kind)
-    : Dialog(kind == FractalKind::Julia ? 115 : 105),
-      settings_(settings),
-      view_(view),
+    : ViewSettingsDialog(kind == FractalKind::Julia ? 115 : 105, settings, view, kViewBoxes),
       julia_(kind == FractalKind::Julia) {}
 
 void FractalSettingsDialog::OnInitDialog() {
     CenterOverParent(handle());
     const FractalView view = view_.View();
-    ShowView(*this, kViewBoxes, view);
+    ShowView(view);
     if (julia_) {
         SetItemText(kSeedX, FormatReal(view.seedX, 15));
         SetItemText(kSeedY, FormatReal(view.seedY, 15));
@@ -24,7 +22,7 @@ void FractalSettingsDialog::OnInitDialog() {
 
 void FractalSettingsDialog::OnCommand(int id, unsigned) {
     if (id == IDOK) {
-        ReadView(*this, kViewBoxes, settings_.view);
+        ReadView();
         if (julia_) {
             settings_.view.seedX = ReadReal(*this, kSeedX);
             settings_.view.seedY = ReadReal(*this, kSeedY);

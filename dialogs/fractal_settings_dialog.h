@@ -2,12 +2,9 @@
 // exponent and, for a Julia set, the seed). The dialog only collects; the main window applies.
 #pragma once
 
-#include "dialogs/render_settings.h"
-#include "dialogs/view_boxes.h"
-#include "engine/fractal.h"
-#include "winsys/qt/dialog.h"
+#include "dialogs/view_settings_dialog.h"
 
-class FractalSettingsDialog : public winsys::Dialog {
+class FractalSettingsDialog : public ViewSettingsDialog {
   public:
     // Template 105 for the Mandelbrot set; 115 (with the seed) for a Julia set.
     FractalSettingsDialog(RenderSettings& settings, const CFractal& view, FractalKind kind);
@@ -21,8 +18,6 @@ class FractalSettingsDialog : public winsys::Dialog {
     void OnCommand(int id, unsigned code) override;
 
   private:
-    RenderSettings& settings_;
-    const CFractal& view_;
     bool julia_;
 };
 

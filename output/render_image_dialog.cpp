@@ -19,7 +19,7 @@ PictureSize ChosenSize(const RenderSettings& settings) {
 }
 
 RenderImageDialog::RenderImageDialog(RenderSettings& settings, const CFractal& view)
-    : Dialog(102), settings_(settings), view_(view) {}
+    : ViewSettingsDialog(102, settings, view, kViewBoxes) {}
 
 void RenderImageDialog::OnInitDialog() {
     CenterOverParent(handle());
@@ -30,7 +30,7 @@ void RenderImageDialog::OnInitDialog() {
     settings_.resolutionIndex = 1;
     settings_.customResolution = false;
     settings_.view = view_.View();
-    ShowView(*this, kViewBoxes, settings_.view);
+    ShowView(settings_.view);
 }
 
 void RenderImageDialog::OnCommand(int id, unsigned code) {
@@ -49,7 +49,7 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
             break;
         }
         case IDOK:
-            ReadView(*this, kViewBoxes, settings_.view);
+            ReadView();
             if (settings_.customResolution) {
                 long long w = ReadCount(*this, kWidth);
                 settings_.customWidth = w % 2 == 1 ? w + 1 : w;

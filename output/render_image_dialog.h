@@ -2,14 +2,11 @@
 // to render, read from the view's renderer when it opens.
 #pragma once
 
-#include "dialogs/render_settings.h"
-#include "dialogs/view_boxes.h"
-#include "engine/fractal.h"
+#include "dialogs/view_settings_dialog.h"
 #include "engine/render_pool.h"
-#include "winsys/qt/dialog.h"
 #include "winsys/stop_watch.h"
 
-class RenderImageDialog : public winsys::Dialog {
+class RenderImageDialog : public ViewSettingsDialog {
   public:
     RenderImageDialog(RenderSettings& settings, const CFractal& view);
 
@@ -22,10 +19,6 @@ class RenderImageDialog : public winsys::Dialog {
   protected:
     void OnInitDialog() override;
     void OnCommand(int id, unsigned code) override;
-
-  private:
-    RenderSettings& settings_;
-    const CFractal& view_;
 };
 
 // The picture size the settings ask for: a preset, or the custom size as read.
