@@ -20,8 +20,8 @@ struct RenderSettings {
     std::optional<double> zoom;
     int iterations = 64;
     double exponent = 2;
-    double seedX = -0.4;
-    double seedY = 0.6;
+    double seedX = DefaultView(FractalKind::Julia).seedX;
+    double seedY = DefaultView(FractalKind::Julia).seedY;
     int palette = 1;  // built-in palette, counted from 1
     // Red, green, blue per colour, the last one for the inside; empty: a built-in palette.
     std::vector<std::uint8_t> paletteColors;

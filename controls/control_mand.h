@@ -34,7 +34,8 @@ class CControlMand : public CCustomControl {
     std::unique_ptr<CFractal> background;
     CFractal* julia;
     int markerX = 0, markerY = 0;
-    double seedX = -0.4, seedY = 0.6;
+    double seedX = DefaultView(FractalKind::Julia).seedX;
+    double seedY = DefaultView(FractalKind::Julia).seedY;
     std::uint8_t* pixels = nullptr;
 
   private:

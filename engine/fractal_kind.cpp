@@ -16,18 +16,6 @@ std::unique_ptr<CFractal> Make(int width, int height, winsys::HWND notifyWindow,
     }
     return std::make_unique<Kind>(width, height, notifyWindow, typed);
 }
-
-constexpr FractalView kDefaultViews[] = {
-    {.xMin = -2.25, .xMax = 0.75, .yMin = -1.25, .yMax = 1.25, .zoom = 1, .iterations = 64},
-    {.xMin = -1.5,
-     .xMax = 1.5,
-     .yMin = -1.25,
-     .yMax = 1.25,
-     .zoom = 1,
-     .iterations = 128,
-     .seedX = -0.4,
-     .seedY = 0.6},
-};
 }  // namespace
 
 std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
@@ -41,8 +29,4 @@ std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
 FractalKind KindOf(const CFractal& renderer) {
     return dynamic_cast<const CJulia*>(&renderer) != nullptr ? FractalKind::Julia
                                                              : FractalKind::Mandelbrot;
-}
-
-FractalView DefaultView(FractalKind kind) {
-    return kDefaultViews[kind == FractalKind::Julia ? 1 : 0];
 }

@@ -21,4 +21,16 @@ FractalKind KindOf(const CFractal& renderer);
 
 // The view a renderer of kind starts with and goes back to: 3 wide and 2.5 high around -0.75
 // (Mandelbrot) or 0 (Julia, with its seed).
-FractalView DefaultView(FractalKind kind);
+constexpr FractalView DefaultView(FractalKind kind) {
+    if (kind == FractalKind::Julia) {
+        return {.xMin = -1.5,
+                .xMax = 1.5,
+                .yMin = -1.25,
+                .yMax = 1.25,
+                .zoom = 1,
+                .iterations = 128,
+                .seedX = -0.4,
+                .seedY = 0.6};
+    }
+    return {.xMin = -2.25, .xMax = 0.75, .yMin = -1.25, .yMax = 1.25, .zoom = 1, .iterations = 64};
+}

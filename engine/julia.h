@@ -17,6 +17,6 @@ class CJulia : public CFractal {
 
     static constexpr FractalKind kKind = FractalKind::Julia;
 
-    double seedX = -0.4;
-    double seedY = 0.6;
+    double seedX = DefaultView(kKind).seedX;
+    double seedY = DefaultView(kKind).seedY;
 };
