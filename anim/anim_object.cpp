@@ -6,7 +6,6 @@
 #include "anim/frame_rules.h"
 #include "anim/seed_path.h"
 #include "anim/zoom_path.h"
-#include "engine/julia.h"
 
 namespace {
 
@@ -230,10 +229,9 @@ void CJuliaAnimObject::Rebuild(int resolution_, int iterations_) {
 void CJuliaAnimObject::Compute() {
     BeginQueue();
     for (int i = 0; i < frameCount; ++i) {
-        auto& frame = static_cast<CJulia&>(*frames[static_cast<std::size_t>(nextFrame)]);
+        CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
         const PlanePoint seed = JuliaFrameSeed(*seedPath, nextFrame);
-        frame.seedX = seed.x;
-        frame.seedY = seed.y;
+        frame.SetSeed(seed.x, seed.y);
         Queue(frame);
     }
     StartQueue();

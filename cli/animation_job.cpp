@@ -7,7 +7,6 @@
 #include "anim/frame_rules.h"
 #include "cli/render_job.h"
 #include "engine/fractal_kind.h"
-#include "engine/julia.h"
 #include "engine/render_pool.h"
 #include "output/bmp_writer.h"
 #include "output/file_replacement.h"
@@ -43,9 +42,7 @@ void AnimationFrames::Apply(CFractal& frame, int k) const {
             break;
         case AnimationKind::Julia: {
             const PlanePoint seed = JuliaFrameSeed(seedPath_, k);
-            auto& julia = static_cast<CJulia&>(frame);
-            julia.seedX = seed.x;
-            julia.seedY = seed.y;
+            frame.SetSeed(seed.x, seed.y);
             break;
         }
     }
