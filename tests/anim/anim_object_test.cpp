@@ -8,8 +8,7 @@
 
 #include "anim/animation_store.h"
 #include "anim/frame_rules.h"
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal_kind.h"
 #include "engine/render_pool.h"
 #include "live_memory.h"
 #include "winsys/private_messages.h"
@@ -61,8 +60,8 @@ bool SamePixels(const CFractal& frame, const PixelBuffer& picture) {
 }
 
 // A main view that differs from the defaults in view, palette and colouring.
-std::unique_ptr<CMandelbrot> Source() {
-    auto source = std::make_unique<CMandelbrot>(nullptr);
+std::unique_ptr<CFractal> Source() {
+    auto source = MakeRenderer(FractalKind::Mandelbrot, 0, 0, nullptr);
     source->SetView(-0.7, 0.2, 80, 2.5, 2);
     source->SelectPalette(1);
     source->smoothColoring = 1;
@@ -112,21 +111,20 @@ TEST_F(AnimObject, MoveFramesFollowThePathOverAJuliaSource) {
     path.AddKey(Key(0, 0, 1, 64, 2));
     path.AddKey(Key(0.2, 0.1, 3, 100, 2));
     path.AddKey(Key(0.25, 0.12, 8, 150, 3));
-    CJulia source(nullptr);
-    source.seedX = -0.8;
-    source.seedY = 0.156;
-    source.zoom = 1.5;
-    CMoveAnimObject anim(pool, source, path, 24, 4, 3, nullptr, 0);
+    auto source = MakeRenderer(FractalKind::Julia, 0, 0, nullptr);
+    source->SetSeed(-0.8, 0.156);
+    source->zoom = 1.5;
+    CMoveAnimObject anim(pool, *source, path, 24, 4, 3, nullptr, 0);
     EXPECT_EQ(anim.kind, CAnimObject::kMove);
     EXPECT_EQ(anim.frameCount, 8);
     ComputeAll(anim, watcher);
     EXPECT_EQ(anim.segment, 2);
     for (int k = 0; k < 8; ++k) {
-        const auto& frame = static_cast<const CJulia&>(*anim.frames[static_cast<std::size_t>(k)]);
-        EXPECT_EQ(frame.seedX, -0.8);
+        const CFractal& frame = *anim.frames[static_cast<std::size_t>(k)];
+        EXPECT_EQ(frame.View().seedX, -0.8);
         EXPECT_EQ(frame.zoom, 1.5);
         const FractalView view = MoveFrameView(path, 3, 4, k);
-        EXPECT_TRUE(SamePixels(frame, Alone(FractalKind::Julia, &source, 320, 256,
+        EXPECT_TRUE(SamePixels(frame, Alone(FractalKind::Julia, source.get(), 320, 256,
                                             [&](CFractal& f) { ApplyMoveFrame(f, view); })))
             << "frame " << k;
     }
@@ -135,7 +133,7 @@ TEST_F(AnimObject, MoveFramesFollowThePathOverAJuliaSource) {
 
     // A new recording with four keys: the rebuild takes the new count.
     path.AddKey(Key(0.26, 0.12, 12, 150, 3));
-    anim.Rebuild(0, 2, source);
+    anim.Rebuild(0, 2, *source);
     EXPECT_EQ(anim.stepCount, 4);
     EXPECT_EQ(anim.frameCount, 6);
     EXPECT_EQ(anim.framesDone, 0);
@@ -154,10 +152,7 @@ TEST_F(AnimObject, JuliaFramesHaveTheDefaultsAndTheSeedOfTheirFrame) {
         const PlanePoint seed = JuliaFrameSeed(*path, k);
         EXPECT_TRUE(SamePixels(*anim.frames[static_cast<std::size_t>(k)],
                                Alone(FractalKind::Julia, nullptr, 320, 256,
-                                     [&](CFractal& f) {
-                                         static_cast<CJulia&>(f).seedX = seed.x;
-                                         static_cast<CJulia&>(f).seedY = seed.y;
-                                     })))
+                                     [&](CFractal& f) { f.SetSeed(seed.x, seed.y); })))
             << "frame " << k;
     }
     anim.Rebuild(1, 500);
@@ -197,11 +192,11 @@ TEST_F(AnimObject, RefusesFramesThatCannotBeMadeAndLeavesTheAnimationAsItWas) {
     EXPECT_EQ(anim.resolution, 0);
 
     // The main view became a Julia set: the rebuilt frames copy it as it is now.
-    CJulia julia(nullptr);
-    julia.seedX = 0.3;
-    anim.Rebuild(0, 2, 2, 3, julia);
+    auto julia = MakeRenderer(FractalKind::Julia, 0, 0, nullptr);
+    julia->SetSeed(0.3, 0.6);
+    anim.Rebuild(0, 2, 2, 3, *julia);
     EXPECT_EQ(anim.fractalKind, FractalKind::Julia);
-    EXPECT_EQ(static_cast<const CJulia&>(*anim.frames[1]).seedX, 0.3);
+    EXPECT_EQ(anim.frames[1]->View().seedX, 0.3);
 }
 
 TEST_F(AnimObject, CancelThenDestroyWhileWorkersRender) {

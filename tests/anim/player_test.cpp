@@ -1,6 +1,7 @@
 // The animation player driven as a person would: play, pause, stop, steps and the slider, on
 // frames whose pictures tell them apart.
 #include "anim/player_dialog.h"
+#include "engine/fractal_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/mandelbrot.h"
 #include "ui_test.h"
 #include "winsys/private_messages.h"
 #include "winsys/qt/test_driver.h"
@@ -20,12 +20,12 @@ namespace {
 
 // Frames of one size whose every pixel is (k, 255 - k, 7) for frame k.
 struct Frames {
-    std::vector<std::unique_ptr<CMandelbrot>> owned;
+    std::vector<std::unique_ptr<CFractal>> owned;
     std::vector<const CFractal*> shown;
     Frames(int count, int sizeKind) {
         const auto size = CControlAnim::kSizes[sizeKind];
         for (int k = 0; k < count; ++k) {
-            auto frame = std::make_unique<CMandelbrot>(size.width, size.height, nullptr);
+            auto frame = MakeRenderer(FractalKind::Mandelbrot, size.width, size.height, nullptr);
             std::uint8_t* p = frame->ownPixels.data();
             for (std::size_t i = 0; i < frame->ownPixels.byteCount(); i += 3) {
                 p[i] = static_cast<std::uint8_t>(k);

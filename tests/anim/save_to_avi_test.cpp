@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "anim/anim_object.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal_kind.h"
 #include "engine/render_pool.h"
 #include "scratch_dir.h"
 #include "video_reader.h"
@@ -65,7 +65,7 @@ class SaveToAviTest : public testing::Test {
     ScratchDir dir;
     RenderThreadPool pool{6};
     ComputeWatcher watcher;
-    std::unique_ptr<CMandelbrot> source = std::make_unique<CMandelbrot>(nullptr);
+    std::unique_ptr<CFractal> source = MakeRenderer(FractalKind::Mandelbrot, 0, 0, nullptr);
     CExpAnimObject anim{pool, *source, 4, 12, 2, 3, nullptr, 0};
 };
 

@@ -8,8 +8,7 @@
 
 #include "anim/exponent_dialog.h"
 #include "anim/player_dialog.h"
-#include "engine/julia.h"
-#include "engine/mandelbrot.h"
+#include "engine/fractal_kind.h"
 #include "explorer_fixture.h"
 #include "video_reader.h"
 
@@ -134,18 +133,18 @@ TEST_F(ExponentAnimation, ComputeTurnsIntoRunWhichPlaysTheEnginesFrames) {
         ASSERT_EQ(a.frameCount, 40);
         ASSERT_TRUE(a.Complete());
         EXPECT_EQ(a.frames[1]->exponent, 2 + 1.0 / 39);
-        CMandelbrot last(640, 512, nullptr);
-        last.exponent = 3;
-        last.Render(0, 1);
+        auto last = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+        last->exponent = 3;
+        last->Render(0, 1);
         driver::OnNextDialog([&](Dialog& shown) {
             auto& player = static_cast<AnimationPlayer&>(shown);
             EXPECT_EQ(player.Template()->id, 113);
             EXPECT_EQ(OnScreen(player), DefaultPicture()) << "frame 0 is the main picture";
             ASSERT_TRUE(driver::MoveTrackbar(player, AnimationPlayer::kSlider, 39));
             driver::ProcessEvents();
-            EXPECT_EQ(OnScreen(player), Bytes(last.pixels, 640, 512));
+            EXPECT_EQ(OnScreen(player), Bytes(last->pixels, 640, 512));
             EXPECT_EQ(Bytes(a.frames[39]->ownPixels.data(), 640, 512),
-                      Bytes(last.pixels, 640, 512));
+                      Bytes(last->pixels, 640, 512));
             player.EndDialog(IDCANCEL);
         });
         ASSERT_TRUE(driver::PressButton(d, 1));

@@ -12,7 +12,7 @@
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
 #include "cli/render_job.h"
-#include "engine/julia.h"
+#include "engine/fractal_kind.h"
 #include "output/picture_file.h"
 
 namespace fs = std::filesystem;
@@ -115,7 +115,7 @@ TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
         for (int k = 0; k < 6; ++k) {
             auto seed = MakeRendererFor(js.picture);
             rule.Apply(*seed, k);
-            const auto& frameSeed = static_cast<const CJulia&>(*seed);
+            const FractalView frameSeed = seed->View();
             EXPECT_EQ(j[k], SinglePicture(With(
                                 kPicture, {"--fractal", "julia", "--iterations", "200", "--seed",
                                            Exact(frameSeed.seedX) + "," + Exact(frameSeed.seedY)})))
