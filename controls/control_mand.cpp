@@ -1,24 +1,11 @@
 #include "controls/control_mand.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "winsys/private_messages.h"
 #include "winsys/qt/window_class.h"
 
 using namespace winsys;
-
-namespace {
-// Truncation to int, kept in range for points far outside the picture.
-int ToPixel(double v) {
-    if (!(v > -1e9 && v < 1e9)) {
-        return v > 0 ? 1000000000 : -1000000000;
-    }
-    return static_cast<int>(v);
-}
-
-const FractalView kPlane = DefaultView(FractalKind::Mandelbrot);
-}  // namespace
 
 CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
                            const CFractal* backgroundPicture, RenderThreadPool& pool)
@@ -47,22 +34,6 @@ void CControlMand::CreateControlWindow() {
     CreateChild("control Mand", WS_EX_CLIENTEDGE, 5, 5, width + 4, height + 4);
 }
 
-double CControlMand::PlaneX(int px) const {
-    return px * (kPlane.xMax - kPlane.xMin) / width + kPlane.xMin;
-}
-
-double CControlMand::PlaneY(int py) const {
-    return kPlane.yMax - py * (kPlane.yMax - kPlane.yMin) / height;
-}
-
-int CControlMand::PixelX(double x) const {
-    return ToPixel((x - kPlane.xMin) / (kPlane.xMax - kPlane.xMin) * width);
-}
-
-int CControlMand::PixelY(double y) const {
-    return ToPixel(height - (y - kPlane.yMin) / (kPlane.yMax - kPlane.yMin) * height);
-}
-
 void CControlMand::PaintOverlay(Painter& painter) {
     Pen previous = painter.SelectPen({1, RGB(255, 0, 0)});
     const int x = markerX, y = markerY;
@@ -85,8 +56,8 @@ void CControlMand::RenderPreview() {
 void CControlMand::SetSeed(double x, double y) {
     seedX = x;
     seedY = y;
-    markerX = PixelX(x);
-    markerY = PixelY(y);
+    markerX = plane().PixelX(x);
+    markerY = plane().PixelY(y);
     RenderPreview();
     Invalidate();
     Update();
@@ -95,8 +66,8 @@ void CControlMand::SetSeed(double x, double y) {
 void CControlMand::PickAt(int px, int py) {
     markerX = px;
     markerY = py;
-    seedX = PlaneX(px);
-    seedY = PlaneY(py);
+    seedX = plane().X(px);
+    seedY = plane().Y(py);
     RenderPreview();
     Invalidate();
     Update();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "controls/mandelbrot_plane.h"
 #include "engine/fractal.h"
 #include "engine/render_pool.h"
 #include "winsys/qt/custom_control.h"
@@ -25,11 +26,7 @@ class CControlMand : public CCustomControl {
     void SetSeed(double x, double y);
     void PickAt(int px, int py);
 
-    // Pixel and plane of the default Mandelbrot view, y growing upwards.
-    double PlaneX(int px) const;
-    double PlaneY(int py) const;
-    int PixelX(double x) const;
-    int PixelY(double y) const;
+    MandelbrotPlane plane() const { return {width, height}; }
 
     std::unique_ptr<CFractal> background;
     CFractal* julia;
