@@ -219,6 +219,7 @@ CJuliaAnimObject::CJuliaAnimObject(RenderThreadPool& pool, const SeedPath& seedP
 void CJuliaAnimObject::Rebuild(int resolution_, int iterations_) {
     MakeFrames(FractalKind::Julia, JuliaFrameCount(*seedPath), resolution_, nullptr);
     iterations = iterations_;
+    framesPerSegment = seedPath->framesPerSegment;
     if (iterations > 1) {
         for (auto& frame : frames) {
             frame->iterations = iterations;

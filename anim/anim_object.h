@@ -145,5 +145,8 @@ class CJuliaAnimObject : public CAnimObject {
     void Compute() override;
 
     int iterations;
+    // The path's frames per segment when the frames were made: the path follows the dialog's
+    // box at once, the frames only when rebuilt.
+    int framesPerSegment = 0;
     const SeedPath* seedPath;  // not owned
 };

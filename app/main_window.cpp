@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "anim/exponent_dialog.h"
+#include "anim/julia_animation_dialog.h"
 #include "app/status_text.h"
 #include "color/custom_palette_dialog.h"
 #include "controls/julia_dialog.h"
@@ -157,6 +158,7 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
         {kBlurNone, kWaits, blur, 0, blurIs},
         {kBlurLight, kWaits, blur, 1, blurIs},
         {kBlurStrong, kWaits, blur, 2, blurIs},
+        {kJuliaAnimation, kAlways, [](W& w, int) { w.OpenJuliaAnimation(); }},
         {kMoreIterations, kWaits, [](W& w, int) { w.fractalView->IncreaseIterations(); }},
         {kFewerIterations, kWaits, [](W& w, int) { w.fractalView->DecreaseIterations(); }},
         {kClassic, kWaits, coloring, 0, coloringIs},
@@ -319,5 +321,12 @@ void CMainWindow::SaveImage() {
 
 void CMainWindow::OpenExponentAnimation() {
     ExponentAnimationDialog dialog(animations, animationChoice, pool_, *fractalView);
+    dialog.DoModal(handle());
+}
+
+void CMainWindow::OpenJuliaAnimation() {
+    // Until the default picture is complete the editor shows no picture under the path.
+    const CFractal* picture = defaultMandelbrot->done ? defaultMandelbrot.get() : nullptr;
+    JuliaAnimationDialog dialog(animations, animationChoice, pool_, picture);
     dialog.DoModal(handle());
 }

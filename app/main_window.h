@@ -117,6 +117,7 @@ class CMainWindow : public winsys::FrameWindow {
     void OpenFractalSettings();
     void SaveImage();
     void OpenExponentAnimation();
+    void OpenJuliaAnimation();
 
     RenderThreadPool& pool_;
     bool ok_ = false;

@@ -27,6 +27,16 @@ inline std::vector<std::uint8_t> DefaultPicture() {
     return Bytes(reference->pixels, 640, 512);
 }
 
+// The Julia set of the seed with the defaults and the iteration limit, rendered on its own.
+inline std::vector<std::uint8_t> JuliaPicture(double seedX, double seedY, int w, int h,
+                                              int iterations) {
+    auto reference = MakeRenderer(FractalKind::Julia, w, h, nullptr);
+    reference->SetSeed(seedX, seedY);
+    reference->iterations = iterations;
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, w, h);
+}
+
 inline long long FileSize(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_size : -1;

@@ -11,14 +11,6 @@ using namespace explorer_test;
 
 namespace {
 
-std::vector<std::uint8_t> JuliaPicture(double seedX, double seedY, int w, int h, int iterations) {
-    auto reference = MakeRenderer(FractalKind::Julia, w, h, nullptr);
-    reference->SetSeed(seedX, seedY);
-    reference->iterations = iterations;
-    reference->Render(0, 1);
-    return Bytes(reference->pixels, w, h);
-}
-
 QPoint PositionInDialog(HWND control) {
     return FindWindow(control)->widget()->pos();
 }
