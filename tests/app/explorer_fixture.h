@@ -1,8 +1,11 @@
-// The explorer's main window on a pool of four workers, opened and showing its first picture.
+// The explorer's main window on a pool of four workers, opened and showing its first picture,
+// and a folder of the test's own for the files it writes.
 #pragma once
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,12 @@ inline long long FileSize(const std::string& path) {
 class Explorer : public UiTest {
   protected:
     void SetUp() override {
+        // Tests of other processes (other builds too) write files of the same names.
+        std::string dir = ::testing::TempDir();
+        std::string pattern =
+            dir + (dir.empty() || dir.back() == '/' ? "" : "/") + "explorer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+        folder_ = pattern;
         window = std::make_unique<CMainWindow>(pool);
         ASSERT_TRUE(window->ok());
         initialStatus = window->StatusText();
@@ -55,6 +64,10 @@ class Explorer : public UiTest {
     }
     void TearDown() override {
         window.reset();
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
         UiTest::TearDown();
     }
     bool smallDone() { return window->smallDefaultMandelbrot->done.load(); }
@@ -82,14 +95,15 @@ class Explorer : public UiTest {
         driver::ProcessEvents();
         WaitForView();
     }
-    std::string TempPath(const char* name) {
-        std::string dir = ::testing::TempDir();
-        return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
-    }
+    // A file in the test's own folder, removed with it.
+    std::string TempPath(const char* name) const { return folder_ + "/" + name; }
 
     RenderThreadPool pool{4};
     std::unique_ptr<CMainWindow> window;
     std::string initialStatus;
+
+  private:
+    std::string folder_;
 };
 
 }  // namespace explorer_test
