@@ -154,14 +154,22 @@ INT_PTR Dialog::DoModal(HWND owner) {
     result_ = IDCANCEL;
     SendMessage(handle(), WM_INITDIALOG, 0, 0);
     if (!ended_) {
+        bool hookPending = false;
         if (OpenedHook()) {
-            QTimer::singleShot(0, dialog_, [this] {
+            hookPending = true;
+            QTimer::singleShot(0, dialog_, [this, &hookPending] {
+                hookPending = false;
                 if (IsOpen() && OpenedHook()) {
                     OpenedHook()(*this);
                 }
             });
         }
         dialog_->exec();
+        // A dialog that ended on its own before the hook's turn (a small picture done at once)
+        // still meets it, so that a test's script for it is not left to the next dialog.
+        if (hookPending && OpenedHook()) {
+            OpenedHook()(*this);
+        }
     }
     Teardown();
     // The keyboard goes back to the owner, also where no window manager hands it back.

@@ -71,7 +71,8 @@ class Dialog : public Window {
     int GetButtonImage(int id) const;
 
     // A test stands in for the person: hook runs inside the modal loop of every dialog as soon
-    // as it has opened. Null to stop.
+    // as it has opened (after the loop, with the dialog closed, when the dialog ended itself
+    // first). Null to stop.
     static void SetOpenedHook(std::function<void(Dialog&)> hook);
 
   protected:
