@@ -155,6 +155,12 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
              w.fractalView->renderer->ResetView();
              w.RenderAgain();
          }},
+        {kStartRecording, kAlways, [](W& w, int) { w.StartRecording(); }, 0, nullptr,
+         [](const W& w) { return !w.Recording(); }},
+        {kStopRecording, kAlways, [](W& w, int) { w.StopRecording(); }, 0, nullptr,
+         [](const W& w) { return w.Recording(); }},
+        {kComputeZoomAnimation, kAlways, [](W&, int) {}, 0, nullptr,
+         [](const W& w) { return w.zoomAnimationOffered; }},
         {kBlurNone, kWaits, blur, 0, blurIs},
         {kBlurLight, kWaits, blur, 1, blurIs},
         {kBlurStrong, kWaits, blur, 2, blurIs},
@@ -174,6 +180,20 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
     return rows;
 }
 
+namespace {
+
+// What a recording grays: the commands that would change or replace the renderer the keys are
+// taken from, and the other animations, whose dialogs could replace the zoom path's.
+constexpr unsigned kGrayedWhileRecording[] = {
+    CMainWindow::kExponentAnimation, CMainWindow::kJuliaAnimation,
+    CMainWindow::kMandelbrot,        CMainWindow::kJulia,
+    CMainWindow::kFractalSettings,   CMainWindow::kResetSettings,
+    CMainWindow::kBlurNone,          CMainWindow::kBlurLight,
+    CMainWindow::kBlurStrong,
+};
+
+}  // namespace
+
 void CMainWindow::RefreshMenu(Menu& menu) const {
     for (const CommandRow& row : Commands()) {
         if (row.checked != nullptr) {
@@ -183,6 +203,13 @@ void CMainWindow::RefreshMenu(Menu& menu) const {
             menu.EnableItem(row.id, row.enabled(*this));
         }
     }
+    for (unsigned id : kGrayedWhileRecording) {
+        menu.EnableItem(id, !Recording());
+    }
+}
+
+bool CMainWindow::Recording() const {
+    return animations.zoomPath != nullptr && animations.zoomPath->recording;
 }
 
 void CMainWindow::OnCommand(unsigned command) {
@@ -191,6 +218,9 @@ void CMainWindow::OnCommand(unsigned command) {
                             [&](const CommandRow& r) { return r.id == command; });
     if (row == rows.end()) {
         return;
+    }
+    if (Menu& menu = CurrentMenu(); menu.HasItem(command) && !menu.IsItemEnabled(command)) {
+        return;  // a grayed command sent by other means than the menu
     }
     if (row->waitsForView && fractalView->Computing()) {
         return;  // nothing may change the renderer while workers read it
@@ -273,6 +303,32 @@ void CMainWindow::OpenFractalSettings() {
     }
     ApplyFractalSettings(renderSettings, *fractalView->renderer);
     RenderAgain();
+}
+
+void CMainWindow::StartRecording() {
+    if (!animations.zoomPath) {
+        animations.zoomPath = std::make_unique<ZoomPath>();
+    }
+    ZoomPath& path = *animations.zoomPath;
+    path.recordFullPath = recordFullPath;  // fixed until the next start
+    fractalView->zoomPath = &path;
+    path.recording = true;
+    path.Clear();
+    path.AddKey(fractalView->renderer->View());
+    if (CAnimObject* animation = animations.currentAnimation.get()) {
+        animation->framesDone = 0;  // its frames were made along the keys now gone
+    }
+}
+
+void CMainWindow::StopRecording() {
+    if (!Recording()) {
+        return;
+    }
+    ZoomPath& path = *animations.zoomPath;
+    if (path.keyCount() > 1) {
+        zoomAnimationOffered = true;
+    }
+    path.recording = false;
 }
 
 void CMainWindow::SaveImage() {

@@ -39,10 +39,13 @@ class CMainWindow : public winsys::FrameWindow {
     float progressCount = 0;
     StoredPalettes palettes;
     RenderSettings renderSettings;
+    // How the next recording treats a step back (the check mark of "Record full path").
     bool recordFullPath = false;
     // The animation in memory and the dialogs' choices; destroying it waits for its frames.
     AnimationStore animations;
     AnimationChoice animationChoice;
+    // A recording of two or more keys has ended: "Compute Animation" stays enabled from then on.
+    bool zoomAnimationOffered = false;
 
     // Command numbers of the menus.
     enum Command : unsigned {
@@ -91,6 +94,8 @@ class CMainWindow : public winsys::FrameWindow {
     static std::span<const CommandRow> Commands();
     // Sets every check mark and gray state of menu from the program's state now.
     void RefreshMenu(winsys::Menu& menu) const;
+    // Between "Start recording" and "Stop recording".
+    bool Recording() const;
 
   protected:
     winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
@@ -118,6 +123,8 @@ class CMainWindow : public winsys::FrameWindow {
     void SaveImage();
     void OpenExponentAnimation();
     void OpenJuliaAnimation();
+    void StartRecording();
+    void StopRecording();
 
     RenderThreadPool& pool_;
     bool ok_ = false;

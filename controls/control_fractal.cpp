@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "anim/zoom_path.h"
+
 using namespace winsys;
 
 CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch,
@@ -41,6 +43,9 @@ void CControlFractal::OnLeftButtonUp(int, int) {
     }
     if (ZoomToSelection(*renderer)) {
         RenderAgain();
+        if (Recording()) {
+            zoomPath->AddKey(renderer->View());
+        }
     } else {
         Invalidate();  // the refused rectangle must not stay drawn
     }
@@ -53,7 +58,18 @@ void CControlFractal::OnRightButtonDown(int, int) {
     if (renderer->StepBack()) {
         RenderAgain();
     }
+    if (Recording()) {
+        if (zoomPath->recordFullPath) {
+            zoomPath->AddKey(renderer->View());
+        } else {
+            zoomPath->RemoveLastKey();
+        }
+    }
     Invalidate();
+}
+
+bool CControlFractal::Recording() const {
+    return zoomPath != nullptr && zoomPath->recording;
 }
 
 void CControlFractal::HandleKey(WPARAM key) {

@@ -1,7 +1,8 @@
 // The fractal view that fills the main window: a 640 x 512 picture of the current fractal,
 // drawn by the view's own renderer straight into its back buffer. The left button drags a
 // rectangle to zoom into, the right button steps back, Backspace resets the view and keypad
-// + and - change the iteration count.
+// + and - change the iteration count. While a zoom path records, the views reached with the
+// mouse go into it.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "engine/fractal.h"
 #include "engine/render_pool.h"
 #include "winsys/stop_watch.h"
+
+class ZoomPath;
 
 class CControlFractal : public CSelectionControl {
   public:
@@ -38,6 +41,8 @@ class CControlFractal : public CSelectionControl {
     // The view's runs on the pool; its counts tell when the picture of a run is complete.
     RenderBatch& Batch() { return batch_; }
 
+    // Set by the first recording and kept; not owned.
+    ZoomPath* zoomPath = nullptr;
     std::unique_ptr<CFractal> renderer;
     FractalKind fractalKind = FractalKind::Mandelbrot;
     std::uint8_t* pixels = nullptr;
@@ -48,6 +53,7 @@ class CControlFractal : public CSelectionControl {
     void OnLeftButtonUp(int x, int y) override;
     void OnRightButtonDown(int x, int y) override;
     void ChangeIterations(bool increase);
+    bool Recording() const;
     // A new renderer of kind with the seed, computed at once.
     void Replace(FractalKind kind, double seedX, double seedY);
 
