@@ -14,4 +14,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_S
 cmake --build build-tsan -j "$jobs" --target message_core_test renderer_test render_pool_test view_test \
       simd_kernel_test anim_test save_to_avi_test animation_cli_test
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 600 \
-   -R '^(MessageCore|Renderer|RendererNotices|Kinds/RendererPictures|ColorMapping|RenderPool|View|Blur|VectorKernel|Simd|Kernel|AnimObject|SaveToAviTest|AnimationFrames)')
+   -R '^(MessageCore|Renderer|RendererNotices|Kinds/RendererPictures|ColorMapping|RenderPool|View|Blur|VectorKernel|Simd|Kernel|AnimObject|PlayerClock|SaveToAviTest|AnimationFrames)')
