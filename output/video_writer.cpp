@@ -54,10 +54,12 @@ void ConfigureH264(AVCodecContext& encoder, AVDictionary** options) {
     encoder.color_trc = AVCOL_TRC_BT709;
 }
 
-// Version 3 with every frame a key frame, so an editor can cut anywhere.
+// Version 3 with every frame a key frame, so an editor can cut anywhere; in slices, which its
+// threads share out.
 void ConfigureFfv1(AVCodecContext& encoder, AVDictionary**) {
     encoder.level = 3;
     encoder.gop_size = 1;
+    encoder.slices = 16;
 }
 
 void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
@@ -256,6 +258,9 @@ WriteStatus VideoWriter::State::OpenEncoder() {
     if (encoder == nullptr) {
         return Fail(WriteCode::EncoderError, "out of memory");
     }
+    // Every processor: the command line encodes while its workers render the next frames, and
+    // one encoding thread would be the slower of the two.
+    encoder->thread_count = 0;
     encoder->width = format.width;
     encoder->height = format.height;
     encoder->pix_fmt = recipe->pixels;
