@@ -259,8 +259,14 @@ WriteStatus VideoWriter::State::OpenEncoder() {
         return Fail(WriteCode::EncoderError, "out of memory");
     }
     // Every processor: the command line encodes while its workers render the next frames, and
-    // one encoding thread would be the slower of the two.
+    // one encoding thread would be the slower of the two. ThreadSanitizer cannot see how
+    // FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
+    // encoders keep to the calling thread.
+#if defined(__SANITIZE_THREAD__)
+    encoder->thread_count = 1;
+#else
     encoder->thread_count = 0;
+#endif
     encoder->width = format.width;
     encoder->height = format.height;
     encoder->pix_fmt = recipe->pixels;
