@@ -1,5 +1,7 @@
 // The explorer: the main window on the message loop, with one worker per processor.
 #include <QApplication>
+#include <chrono>
+#include <cstdlib>
 
 #include "app/main_window.h"
 #include "engine/render_pool.h"
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
         if (window.ok()) {
             window.Show();
             code = winsys::RunMessageLoop();
+        }
+        // A worker stuck in a slow step must not keep the process: the workers get a moment
+        // to let go, then the process leaves without freeing what one may still touch.
+        if (!pool.StopAll(std::chrono::seconds(1))) {
+            std::_Exit(code);
         }
     }
     return code;

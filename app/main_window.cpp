@@ -361,16 +361,21 @@ void CMainWindow::SaveImage() {
         return;
     }
     file->ApplyView(renderSettings.view);
-    RenderBatch batch(pool_);
+    auto batch = std::make_unique<RenderBatch>(pool_);
     INT_PTR result;
     {
-        SaveProgressDialog progress(*file, batch, stopWatch);
+        SaveProgressDialog progress(*file, *batch, stopWatch);
         result = progress.DoModal(handle());
     }
     ShowElapsed();
-    // The worker may still run through its last columns (after a cancel) and report.
-    batch.WaitIdle();
-    if (result == IDOK && !WritePicture(*path, *file).ok()) {
+    if (result != IDOK) {
+        // The worker may be deep in a slow step before it sees the cancel: the window goes on
+        // at once, and the pool frees the renderer when the worker has let go of it.
+        pool_.ReleaseWhenIdle(std::move(batch), std::move(file));
+        return;
+    }
+    batch->WaitIdle();  // the completion notice came; the worker is only returning
+    if (!WritePicture(*path, *file).ok()) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }
 }

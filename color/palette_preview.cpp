@@ -1,5 +1,7 @@
 #include "color/palette_preview.h"
 
+#include "winsys/qt/event_pump.h"
+
 using namespace winsys;
 
 CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, int byteCount,
@@ -33,7 +35,7 @@ void CControlPreview::SetPalette(const std::uint8_t* colors, int byteCount, doub
     renderer->customTable.increment = increment;
     renderer->customTable.intervalSize = intervalSize;
     renderer->SelectPalette(-1);
-    renderer->Render(0, 1);
+    RenderNow();
 }
 
 void CControlPreview::IncreaseIterations() {
@@ -53,12 +55,17 @@ void CControlPreview::ChangeIterations(bool increase) {
 void CControlPreview::SetSmoothColoring(bool on) {
     FinishRun(true);
     renderer->smoothColoring = on ? 1 : 0;
-    renderer->Render(0, 1);
+    RenderNow();
     Invalidate();
 }
 
 void CControlPreview::StartWorkerRun() {
     renderer->StartRender();
+}
+
+void CControlPreview::RenderNow() {
+    renderer->StartRender();
+    WaitWatchingEscape([this] { return batch_.Idle(); }, [this] { batch_.CancelJobs(); });
 }
 
 void CControlPreview::FinishRun(bool cancel) {
@@ -81,7 +88,7 @@ void CControlPreview::OnLeftButtonUp(int, int) {
     // The picture goes into the view history: it must be complete.
     FinishRun(false);
     if (ZoomToSelection(*renderer)) {
-        renderer->Render(0, 1);
+        RenderNow();
     }
     Invalidate();
 }

@@ -43,6 +43,9 @@ class CControlPreview : public CSelectionControl {
     void OnRightButtonDown(int x, int y) override;
     void ChangeIterations(bool increase);
     void StartWorkerRun();
+    // The whole picture before it returns, computed by the workers while this thread waits:
+    // Escape stops it, as it stops a computation of the view.
+    void RenderNow();
     // Until a run of the workers is over; cancelled first when its picture is to be replaced
     // anyway, let finish when it goes into the view history.
     void FinishRun(bool cancel);

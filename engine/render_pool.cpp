@@ -40,7 +40,7 @@ RenderThreadPool::RenderThreadPool(unsigned count)
 RenderThreadPool::~RenderThreadPool() {
     {
         std::lock_guard guard(lock_);
-        assert(batches_ == 0 && "a batch outlives its pool");
+        assert(batches_ == static_cast<int>(releasing_.size()) && "a batch outlives its pool");
         stopping_ = true;
         CancelRunning(nullptr);
     }
@@ -53,6 +53,70 @@ RenderThreadPool::~RenderThreadPool() {
     for (auto& thread : threads_) {
         thread.join();
     }
+    releasing_.clear();
+}
+
+RenderThreadPool::Released::~Released() {
+    batch.reset();  // first: it waits until no worker holds the renderer
+    renderer.reset();
+}
+
+void RenderThreadPool::ReleaseWhenIdle(std::unique_ptr<RenderBatch> batch,
+                                       std::unique_ptr<CFractal> renderer) {
+    assert(&batch->Pool() == this);
+    auto released = std::make_unique<Released>();
+    released->batch = std::move(batch);
+    released->renderer = std::move(renderer);
+    {
+        std::lock_guard guard(lock_);
+        RenderBatch* b = released->batch.get();
+        b->added_.clear();
+        DropQueued(b, nullptr);
+        CancelRunning(b);
+        if (b->held_ > 0) {
+            releasing_.push_back(std::move(released));
+            return;
+        }
+    }
+    released.reset();  // nothing holds them; outside the lock, which the batch's end takes
+}
+
+int RenderThreadPool::Releasing() {
+    std::lock_guard guard(lock_);
+    return static_cast<int>(releasing_.size());
+}
+
+std::unique_ptr<RenderThreadPool::Released> RenderThreadPool::TakeReleasable(
+    const RenderBatch* batch) {
+    if (batch->held_ > 0) {
+        return nullptr;
+    }
+    for (auto it = releasing_.begin(); it != releasing_.end(); ++it) {
+        if ((*it)->batch.get() == batch) {
+            std::unique_ptr<Released> released = std::move(*it);
+            releasing_.erase(it);
+            return released;
+        }
+    }
+    return nullptr;
+}
+
+bool RenderThreadPool::StopAll(std::chrono::milliseconds grace) {
+    {
+        std::lock_guard guard(lock_);
+        DropQueued(nullptr, nullptr);
+        CancelRunning(nullptr);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    auto over = [&] { return AllIdle() || std::chrono::steady_clock::now() >= deadline; };
+    if (winsys::OnUiThread()) {
+        winsys::WaitServingSends(over);
+    } else {
+        while (!over()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return AllIdle();
 }
 
 bool RenderThreadPool::AllIdle() {
@@ -102,16 +166,17 @@ void RenderThreadPool::CancelRunning(const RenderBatch* batch) {
     }
 }
 
-void RenderThreadPool::DropQueued(RenderBatch& batch, const CFractal* renderer) {
+void RenderThreadPool::DropQueued(const RenderBatch* batch, const CFractal* renderer) {
     auto dropped = [&](const std::unique_ptr<Task>& task) {
-        if (task->batch != &batch || (renderer != nullptr && task->renderer != renderer)) {
+        if ((batch != nullptr && task->batch != batch) ||
+            (renderer != nullptr && task->renderer != renderer)) {
             return false;
         }
         task->renderer->WithdrawPart();
-        if (task->run == batch.run_) {
-            --batch.expected_;
+        if (task->run == task->batch->run_) {
+            --task->batch->expected_;
         }
-        --batch.held_;
+        --task->batch->held_;
         return true;
     };
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), dropped), queue_.end());
@@ -150,8 +215,14 @@ void RenderThreadPool::WorkerLoop(unsigned w) {
             task->renderer->Render(task->firstColumn, task->columnStep);
             threadTask_ = nullptr;
             guard.lock();
+            const RenderBatch* batch = task->batch;
             Release(*task);
             worker.current.reset();
+            if (std::unique_ptr<Released> released = TakeReleasable(batch)) {
+                guard.unlock();
+                released.reset();
+                guard.lock();
+            }
         }
     }
     --running_;
@@ -177,14 +248,14 @@ void RenderBatch::NewRun() {
 
 void RenderBatch::ClearJobs() {
     std::lock_guard guard(pool_.lock_);
-    pool_.DropQueued(*this, nullptr);
+    pool_.DropQueued(this, nullptr);
     added_.clear();
     NewRun();
 }
 
 void RenderBatch::ClearJobs(const CFractal* renderer) {
     std::lock_guard guard(pool_.lock_);
-    pool_.DropQueued(*this, renderer);
+    pool_.DropQueued(this, renderer);
     std::erase_if(added_, [&](const Job& job) { return job.renderer == renderer; });
     if (held_ == 0) {
         NewRun();
@@ -243,7 +314,7 @@ void RenderBatch::StartJobs() {
 
 void RenderBatch::CancelJobs() {
     std::lock_guard guard(pool_.lock_);
-    pool_.DropQueued(*this, nullptr);
+    pool_.DropQueued(this, nullptr);
     added_.clear();
     pool_.CancelRunning(this);
 }

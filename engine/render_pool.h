@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,18 @@ class RenderThreadPool {
 
     // True while no worker has a part of any batch, and none waits.
     bool AllIdle();
+
+    // Takes over a batch that nobody waits for any more, with the renderer it computes (a
+    // cancelled file render): cancels its jobs and frees both as soon as no worker holds the
+    // renderer, at once when none does. The caller goes on at once.
+    void ReleaseWhenIdle(std::unique_ptr<RenderBatch> batch, std::unique_ptr<CFractal> renderer);
+    // Batches taken over that are not freed yet.
+    int Releasing();
+
+    // Drops every queued part and asks every running one to stop, then waits up to grace
+    // (serving sent messages on the user-interface thread) for the workers to let go. False
+    // when one still holds a renderer: a worker stuck in a slow step.
+    bool StopAll(std::chrono::milliseconds grace);
 
     static unsigned AvailableProcessors();
 
@@ -72,9 +85,16 @@ class RenderThreadPool {
     // Under the lock: asks the renderers of the batch's handed-out and running parts to stop;
     // every batch when batch is null.
     void CancelRunning(const RenderBatch* batch);
-    // Under the lock: removes the batch's parts that no worker holds yet; only those of
-    // renderer unless it is null.
-    void DropQueued(RenderBatch& batch, const CFractal* renderer);
+    // Under the lock: removes the parts that no worker holds yet: of every batch when batch
+    // is null, only those of renderer unless it is null.
+    void DropQueued(const RenderBatch* batch, const CFractal* renderer);
+    struct Released {
+        std::unique_ptr<RenderBatch> batch;
+        std::unique_ptr<CFractal> renderer;
+        ~Released();
+    };
+    // Under the lock: the taken-over batch, once no worker holds a part of it.
+    std::unique_ptr<Released> TakeReleasable(const RenderBatch* batch);
 
     // The pool and the part a worker thread computes now; null on every other thread.
     static thread_local RenderThreadPool* threadPool_;
@@ -88,6 +108,7 @@ class RenderThreadPool {
     std::atomic<int> running_{0};
     bool stopping_ = false;
     int batches_ = 0;
+    std::vector<std::unique_ptr<Released>> releasing_;
 };
 
 // One caller's jobs on the pool. Calls on the user-interface thread, in the order ClearJobs,

@@ -39,12 +39,14 @@ void SettlePaints() {
     }
 }
 
-// The view's Mandelbrot renderer, whose part 3 waits at the gate.
+// The view's Mandelbrot renderer, whose part 3 (or every part) waits at the gate.
 class HeldBackMandelbrot : public CMandelbrot {
   public:
-    HeldBackMandelbrot(HWND notify, RenderGate& gate) : CMandelbrot(notify), gate_(gate) {}
+    // heldPart -1: every part waits.
+    HeldBackMandelbrot(HWND notify, RenderGate& gate, int heldPart = 3)
+        : CMandelbrot(notify), gate_(gate), heldPart_(heldPart) {}
     void Render(int firstColumn, int columnStep) override {
-        if (firstColumn == 3) {
+        if (heldPart_ < 0 || firstColumn == heldPart_) {
             gate_.Pass();
         }
         CMandelbrot::Render(firstColumn, columnStep);
@@ -52,6 +54,7 @@ class HeldBackMandelbrot : public CMandelbrot {
 
   private:
     RenderGate& gate_;
+    int heldPart_;
 };
 
 }  // namespace
@@ -458,6 +461,27 @@ TEST_F(Explorer, CancellingWritesNothingAndKeepsAnExistingFile) {
     EXPECT_EQ(FileSize(path), 8);
     EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
     std::remove(path.c_str());
+}
+
+// A save started while every worker is busy with the view's run waits in the queue; its
+// cancel must give the window back at once, not after the view's run.
+TEST_F(Explorer, CancellingASaveBehindTheViewsRunGivesTheWindowBackAtOnce) {
+    std::string path = TempPath("queued.bmp");
+    std::remove(path.c_str());
+    RenderGate gate;
+    gate.Close();
+    ReplaceViewRenderer<HeldBackMandelbrot>(gate, -1);
+    view().RenderAgain();
+    driver::OnNextDialog([](Dialog& d) { driver::PressButton(d, IDOK); });
+    driver::AnswerNextSavePrompt(path);
+    driver::OnNextDialog([](Dialog& d) { driver::PressButton(d, IDCANCEL); });
+    ASSERT_TRUE(driver::ChooseMenuCommand(*window, 40003));
+    EXPECT_TRUE(view().Computing());
+    EXPECT_EQ(pool.Releasing(), 0) << "never started, so freed at once";
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    gate.Open();
+    WaitForView();
+    EXPECT_EQ(FileSize(path), -1);
 }
 
 TEST_F(Explorer, AFileThatCannotBeCreatedIsReported) {

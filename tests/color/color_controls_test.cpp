@@ -280,6 +280,20 @@ TEST_F(ColorControls, PreviewDrawsThePaletteAndChangesItsIterationLimit) {
     EXPECT_EQ(Bytes(preview.pixels, 320, 256), PreviewPicture(kGreys, 2, 1));
 }
 
+// A render the preview waits for (here one that would take days) stops at Escape, as the
+// view's does; the preview works as before afterwards.
+TEST_F(ColorControls, EscapeStopsAPreviewRenderThatTakesTooLong) {
+    CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot, pool);
+    preview.renderer->iterations = 2000000000;
+    ASSERT_TRUE(driver::QueueKey(preview.window, Qt::Key_Escape));
+    preview.SetSmoothColoring(true);  // returns: the render was stopped
+    EXPECT_FALSE(preview.Computing());
+
+    preview.renderer->iterations = 64;
+    preview.SetSmoothColoring(false);
+    EXPECT_EQ(Bytes(preview.pixels, 320, 256), PreviewPicture(kGreys, 64));
+}
+
 TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
     CControlPreview preview(host.handle(), kGreys.data(), 12, 10, 8, FractalKind::Mandelbrot, pool);
     const std::vector<std::uint8_t> start = Bytes(preview.pixels, 320, 256);

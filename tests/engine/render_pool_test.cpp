@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -428,4 +430,71 @@ TEST(RenderPool, PicturesDoNotDependOnTheWorkerCount) {
         EXPECT_TRUE(m.done);
         EXPECT_TRUE(j.done);
     }
+}
+
+namespace {
+// Tells when it is freed.
+class TrackedRenderer : public FakeRenderer {
+  public:
+    TrackedRenderer(Log& log, Gate& gate, std::atomic<bool>& freed)
+        : FakeRenderer(0, log, gate), freed_(freed) {}
+    ~TrackedRenderer() override { freed_ = true; }
+
+  private:
+    std::atomic<bool>& freed_;
+};
+}  // namespace
+
+// A cancelled file render handed to the pool: the caller goes on at once; the renderer is
+// freed when its worker has let go of it, and at once when no worker holds it.
+TEST(RenderPool, AReleasedRendererIsFreedWhenItsWorkerLetsGo) {
+    Log log;
+    Gate gate;
+    gate.Close();  // the worker is stuck in a step that does not look at cancel
+    RenderThreadPool pool(1);
+    std::atomic<bool> busyFreed{false}, queuedFreed{false};
+    auto busy = std::make_unique<TrackedRenderer>(log, gate, busyFreed);
+    TrackedRenderer& busyRef = *busy;
+    auto busyBatch = std::make_unique<RenderBatch>(pool);
+    busyBatch->AddJob(busy.get(), 1);
+    busyBatch->StartJobs();
+    WaitStarted(busyRef);
+    pool.ReleaseWhenIdle(std::move(busyBatch), std::move(busy));
+    EXPECT_TRUE(busyRef.cancel);
+    EXPECT_FALSE(busyFreed);
+    EXPECT_EQ(pool.Releasing(), 1);
+
+    auto waiting = std::make_unique<TrackedRenderer>(log, gate, queuedFreed);
+    auto waitingBatch = std::make_unique<RenderBatch>(pool);
+    waitingBatch->AddJob(waiting.get(), 1);
+    waitingBatch->StartJobs();  // queued behind the stuck one
+    pool.ReleaseWhenIdle(std::move(waitingBatch), std::move(waiting));
+    EXPECT_TRUE(queuedFreed);
+
+    gate.Open();
+    WaitServingSends([&] { return pool.Releasing() == 0; });
+    EXPECT_TRUE(busyFreed);
+    EXPECT_TRUE(pool.AllIdle());
+}
+
+TEST(RenderPool, StopAllGivesUpOnAStuckWorkerAfterItsGrace) {
+    Log log;
+    Gate gate;
+    gate.Close();
+    RenderThreadPool pool(2);
+    EXPECT_TRUE(pool.StopAll(std::chrono::milliseconds(0)));
+    RenderBatch batch(pool);
+    FakeRenderer stuck(1, log, gate), queued(2, log, gate), other(3, log, gate);
+    for (FakeRenderer* r : {&stuck, &other, &queued}) {
+        batch.AddJob(r, 1);
+    }
+    batch.StartJobs();
+    WaitStarted(stuck);
+    WaitStarted(other);
+    EXPECT_FALSE(pool.StopAll(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(stuck.cancel);
+    EXPECT_TRUE(other.cancel);
+    gate.Open();
+    EXPECT_TRUE(pool.StopAll(std::chrono::seconds(60)));
+    EXPECT_FALSE(queued.started) << "dropped, not computed";
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +53,42 @@ class Pump final : public QObject {
 
 Pump* pump = nullptr;
 
+// Lets paints and timers through while a wait runs; keeps the person's input and the
+// message pump out.
+class EscapeWatch final : public QObject {
+  public:
+    bool escaped = false;
+    bool pumpDeferred = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                    escaped = true;
+                }
+                return true;
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Close:
+                return true;
+            default:
+                if (e->type() == kPumpEvent) {
+                    pumpDeferred = true;
+                    return true;
+                }
+                return false;
+        }
+    }
+};
+
 }  // namespace
 
 void InstallMessagePump() {
@@ -70,6 +108,28 @@ int RunMessageLoop() {
 
 void PostQuitMessage(int code) {
     QCoreApplication::exit(code);
+}
+
+void WaitWatchingEscape(const std::function<bool()>& done, const std::function<void()>& onEscape) {
+    EscapeWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    for (;;) {
+        WaitServingSends([] { return true; });  // what is queued now
+        if (done()) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (watch.escaped) {
+            watch.escaped = false;
+            onEscape();
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        WaitServingSends([&] { return done() || std::chrono::steady_clock::now() >= until; });
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    if (watch.pumpDeferred && pump != nullptr) {
+        QCoreApplication::postEvent(pump, new QEvent(kPumpEvent));
+    }
 }
 
 }  // namespace winsys

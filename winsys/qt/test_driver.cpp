@@ -322,6 +322,16 @@ bool ChooseMenuCommand(FrameWindow& window, unsigned command) {
     return true;
 }
 
+bool QueueKey(HWND window, int qtKey) {
+    Window* w = FindWindow(window);
+    if (w == nullptr || w->widget() == nullptr) {
+        return false;
+    }
+    QCoreApplication::postEvent(w->widget(), new QKeyEvent(QEvent::KeyPress, qtKey, {}));
+    QCoreApplication::postEvent(w->widget(), new QKeyEvent(QEvent::KeyRelease, qtKey, {}));
+    return true;
+}
+
 bool PressKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers) {
     Window* w = FindWindow(window);
     if (w == nullptr || w->widget() == nullptr) {

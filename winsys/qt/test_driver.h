@@ -55,6 +55,8 @@ bool SelectListItem(Dialog& dialog, int id, int index);
 bool MoveTrackbar(Dialog& dialog, int id, int position);  // a drag of the thumb
 bool ChooseMenuCommand(FrameWindow& window, unsigned command);
 bool PressKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key pressed while the program is busy: queued, and seen the next time events are handled.
+bool QueueKey(HWND window, int qtKey);
 
 // Mouse over a window, positions in its client coordinates (they may lie outside it).
 void MoveMouse(HWND window, QPoint at, Qt::MouseButtons held = Qt::NoButton);
