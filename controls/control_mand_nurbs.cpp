@@ -10,9 +10,9 @@ using namespace winsys;
 
 namespace {
 
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kYellow = 0x00FFFF;
-constexpr COLORREF kGreen = 0x00FF00;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
 
 // A paint draws the curve through at most this many frames of a segment: a path of millions of
 // partial steps would otherwise take minutes per paint for the same line on 640 pixels.
@@ -184,8 +184,8 @@ void CControlMandNURBS::PaintOverlay(Painter& painter) {
         }
     }
     // The other points as a red ring around a yellow centre.
-    for (const auto& [width, color] : {std::pair{7, kRed}, std::pair{3, kYellow}}) {
-        painter.SelectPen({width, color});
+    for (const Pen pen : {Pen{7, kRed}, Pen{3, kYellow}}) {
+        painter.SelectPen(pen);
         for (int k = 0; k < seedPath->pointCount(); ++k) {
             const SeedPoint& q = *seedPath->ControlPoint(k);
             if (!q.hovered && !q.selected) {
