@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "anim/seed_path.h"
 #include "bench/ceiling.h"
-
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
@@ -173,6 +173,7 @@ struct Scene {
     int iterations = 64;
     double exponent = 2;
     bool smooth = false;
+    PlanePoint seed{-0.4, 0.6};  // for a Julia set
 };
 
 std::unique_ptr<CFractal> Make(const Scene& s, winsys::HWND window) {
@@ -180,6 +181,9 @@ std::unique_ptr<CFractal> Make(const Scene& s, winsys::HWND window) {
         s.julia ? FractalKind::Julia : FractalKind::Mandelbrot, s.width, s.height, window);
     f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
     f->smoothColoring = s.smooth;
+    if (s.julia) {
+        f->SetSeed(s.seed.x, s.seed.y);
+    }
     return f;
 }
 
@@ -544,6 +548,60 @@ void I_FrameBatch(benchmark::State& state) {
     state.counters["busy_share"] = busy / (total * workers);
 }
 BENCHMARK(I_FrameBatch)->Args({0, 0})->Args({2, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One move of a drag in the seed path editor: the seed of the shown frame on the changed
+// curve, then the 160 x 128 preview at 128 iterations rendered for it in the user-interface
+// thread (here one processor at the workers' priority, where the one-core ceiling runs). An
+// iteration is 24 moves over the frames of a path of four points.
+void K_DragPreview(benchmark::State& state) {
+    SeedPath path;
+    for (PlanePoint p : {PlanePoint{-0.4, 0.6}, PlanePoint{-0.2, 0.8}, PlanePoint{-0.8, 0.2},
+                         PlanePoint{-1.2, 0.05}}) {
+        path.Append(p.x, p.y);
+    }
+    constexpr int kMoves = 24;
+    Scene scene{true, 160, 128, 0, 0, 1, 128};
+    double pixelIterations = 0;
+    std::vector<std::vector<std::uint8_t>> references;
+    SetKernelPath(KernelPath::Scalar);
+    for (int k = 0; k < kMoves; ++k) {
+        scene.seed = path.PointForFrame(3 * k);
+        pixelIterations += PixelIterations(scene);
+        auto reference = Make(scene, nullptr);
+        reference->Render(0, 1);
+        references.push_back(PictureOf(*reference));
+    }
+    SetKernelPath(PathArg(state));
+    const double ceiling = CeilingRate(1);
+    auto preview = Make(scene, nullptr);
+    bool same = true;
+    double total = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        RunLikeAWorker(true, [&] {
+            const auto start = Clock::now();
+            for (int k = 0; k < kMoves; ++k) {
+                const PlanePoint seed = path.PointForFrame(3 * k);
+                preview->SetSeed(seed.x, seed.y);
+                preview->Render(0, 1);
+                same = same && PictureOf(*preview) == references[static_cast<std::size_t>(k)];
+            }
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    SetKernelPath(KernelPath::VectorWithShortcuts);
+    if (!same) {
+        state.SkipWithError("a preview differs from the scalar kernel's picture");
+    }
+    const double moves = kMoves * static_cast<double>(state.iterations());
+    state.counters["G_pix_iter_per_s"] = pixelIterations * state.iterations() / total / 1e9;
+    state.counters["ms_per_move"] = total / moves * 1e3;
+    state.counters["ceiling_G"] = ceiling / 1e9;
+    state.counters["share_of_ceiling"] = pixelIterations * state.iterations() / total / ceiling;
+}
+BENCHMARK(K_DragPreview)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
