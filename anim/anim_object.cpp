@@ -26,10 +26,7 @@ CAnimObject::CAnimObject(RenderThreadPool& pool, int kind_, int fps_, winsys::HW
       kind(kind_),
       batch_(pool) {}
 
-CAnimObject::~CAnimObject() {
-    CancelCompute();
-    WaitIdle();
-}
+CAnimObject::~CAnimObject() = default;
 
 void CAnimObject::SetNotificationWindow(winsys::HWND window) {
     for (auto& frame : frames) {
@@ -83,8 +80,7 @@ void CAnimObject::MakeFrames(FractalKind fractalKind, std::int64_t count, int re
         frames = std::move(made);
         frameCount = static_cast<int>(count);
     } catch (const std::bad_alloc&) {
-        throw AnimationError("Not enough memory for " + std::to_string(count) + " frames of " +
-                             std::to_string(size.width) + " x " + std::to_string(size.height));
+        throw AnimationError(NotEnoughMemoryText(count, size.width, size.height));
     }
 }
 

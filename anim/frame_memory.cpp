@@ -91,6 +91,12 @@ std::uint64_t FrameBytes(std::int64_t count, int width, int height) {
     return n > UINT64_MAX / each ? UINT64_MAX : n * each;
 }
 
+std::string NotEnoughMemoryText(std::int64_t count, int width, int height) {
+    std::ostringstream text;
+    text << "Not enough memory for " << count << " frames of " << width << " x " << height;
+    return text.str();
+}
+
 std::string FrameMemoryProblem(std::int64_t count, int width, int height,
                                std::optional<std::uint64_t> available, std::uint64_t freeable) {
     std::ostringstream text;
@@ -103,8 +109,7 @@ std::string FrameMemoryProblem(std::int64_t count, int width, int height,
         available ? (*available > UINT64_MAX - freeable ? UINT64_MAX : *available + freeable)
                   : UINT64_MAX;
     if (needed > room) {
-        text << "Not enough memory for " << count << " frames of " << width << " x " << height;
-        return text.str();
+        return NotEnoughMemoryText(count, width, height);
     }
     return "";
 }

@@ -13,6 +13,9 @@ std::optional<std::uint64_t> AvailableMemory();
 // Bytes of count frames of width x height: their pictures and their renderers.
 std::uint64_t FrameBytes(std::int64_t count, int width, int height);
 
+// "Not enough memory for 5000 frames of 800 x 640".
+std::string NotEnoughMemoryText(std::int64_t count, int width, int height);
+
 // Empty when count frames of width x height can be made, given available bytes (plus
 // freeable, what will be released first); otherwise the message to show.
 std::string FrameMemoryProblem(std::int64_t count, int width, int height,
