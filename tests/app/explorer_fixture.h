@@ -95,6 +95,20 @@ class Explorer : public UiTest {
         driver::ProcessEvents();
         WaitForView();
     }
+    // Presses button 1 of an animation dialog with the "Computing animation" dialog left to
+    // run to its end, or cancelled at once.
+    static void Compute(Dialog& d, bool cancel = false) {
+        driver::OnNextDialog([cancel](Dialog& computing) {
+            ASSERT_EQ(computing.Template()->id, 111);
+            if (cancel) {
+                driver::PressButton(computing, IDCANCEL);
+            } else {
+                driver::ProcessUntil([&] { return !computing.IsOpen(); });
+            }
+        });
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        driver::ProcessEvents();
+    }
     // A file in the test's own folder, removed with it.
     std::string TempPath(const char* name) const { return folder_ + "/" + name; }
 

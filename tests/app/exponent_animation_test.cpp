@@ -52,20 +52,6 @@ class ExponentAnimation : public Explorer {
         });
         Choose(40004);
     }
-    // Presses button 1 with the "Computing animation" dialog left to run to its end, or
-    // cancelled at once.
-    static void Compute(Dialog& d, bool cancel = false) {
-        driver::OnNextDialog([cancel](Dialog& computing) {
-            ASSERT_EQ(computing.Template()->id, 111);
-            if (cancel) {
-                driver::PressButton(computing, IDCANCEL);
-            } else {
-                driver::ProcessUntil([&] { return !computing.IsOpen(); });
-            }
-        });
-        ASSERT_TRUE(driver::PressButton(d, 1));
-        driver::ProcessEvents();
-    }
     static void Fill(Dialog& d, const char* frames, const char* fps, const char* initial,
                      const char* final) {
         driver::TypeText(d, kFrames, frames);

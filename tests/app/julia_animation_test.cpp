@@ -35,15 +35,6 @@ class JuliaAnimation : public Explorer {
         });
         Choose(40017);
     }
-    // Presses button 1 and lets the "Computing animation" dialog run to its end.
-    static void Compute(Dialog& d) {
-        driver::OnNextDialog([](Dialog& computing) {
-            ASSERT_EQ(computing.Template()->id, 111);
-            driver::ProcessUntil([&] { return !computing.IsOpen(); });
-        });
-        ASSERT_TRUE(driver::PressButton(d, 1));
-        driver::ProcessEvents();
-    }
     static std::vector<std::uint8_t> Preview(D& d) { return Bytes(d.preview()->pixels, 160, 128); }
     static QPoint PixelOf(D& d, int k) {
         const SeedPoint& p = *d.editor()->seedPath->ControlPoint(k);
