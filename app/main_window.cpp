@@ -5,6 +5,7 @@
 
 #include "anim/exponent_dialog.h"
 #include "anim/julia_animation_dialog.h"
+#include "anim/move_dialog.h"
 #include "app/status_text.h"
 #include "color/custom_palette_dialog.h"
 #include "controls/julia_dialog.h"
@@ -159,7 +160,7 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
          [](const W& w) { return !w.Recording(); }},
         {kStopRecording, kAlways, [](W& w, int) { w.StopRecording(); }, 0, nullptr,
          [](const W& w) { return w.Recording(); }},
-        {kComputeZoomAnimation, kAlways, [](W&, int) {}, 0, nullptr,
+        {kComputeZoomAnimation, kAlways, [](W& w, int) { w.OpenMoveAnimation(); }, 0, nullptr,
          [](const W& w) { return w.zoomAnimationOffered; }},
         {kBlurNone, kWaits, blur, 0, blurIs},
         {kBlurLight, kWaits, blur, 1, blurIs},
@@ -389,5 +390,10 @@ void CMainWindow::OpenJuliaAnimation() {
     // Until the default picture is complete the editor shows no picture under the path.
     const CFractal* picture = defaultMandelbrot->done ? defaultMandelbrot.get() : nullptr;
     JuliaAnimationDialog dialog(animations, animationChoice, pool_, picture);
+    dialog.DoModal(handle());
+}
+
+void CMainWindow::OpenMoveAnimation() {
+    MoveAnimationDialog dialog(animations, animationChoice, pool_, *fractalView);
     dialog.DoModal(handle());
 }

@@ -123,6 +123,7 @@ class CMainWindow : public winsys::FrameWindow {
     void SaveImage();
     void OpenExponentAnimation();
     void OpenJuliaAnimation();
+    void OpenMoveAnimation();
     void StartRecording();
     void StopRecording();
 

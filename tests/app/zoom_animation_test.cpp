@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+#include "anim/exponent_dialog.h"
+#include "anim/move_dialog.h"
 #include "anim/zoom_path.h"
 #include "explorer_fixture.h"
 
@@ -152,6 +154,190 @@ TEST_F(ZoomRecording, RecordFullPathIsFixedWhenARecordingStarts) {
     EXPECT_FALSE(menu().IsItemChecked(kFullPath));
     StepBack();
     EXPECT_EQ(path().keyCount(), 4);
+}
+
+// The dialog over three recorded keys (the start view and two zooms).
+class MoveAnimation : public ZoomRecording {
+  protected:
+    using D = MoveAnimationDialog;
+
+    void SetUp() override {
+        ZoomRecording::SetUp();
+        Record({{{100, 100}, {300, 260}}, {{50, 400}, {250, 300}}});
+    }
+    // A recording of the start view and one key per zoom.
+    void Record(const std::vector<std::pair<QPoint, QPoint>>& zooms) {
+        Choose(kStart);
+        for (auto [from, to] : zooms) {
+            Zoom(from, to);
+        }
+        Choose(kStop);
+    }
+    // Opens the dialog from the menu and runs script inside it; closes it after.
+    void Open(std::function<void(D&)> script) {
+        driver::OnNextDialog([script](Dialog& d) {
+            ASSERT_EQ(d.Template()->id, 106);
+            script(static_cast<D&>(d));
+            if (d.IsOpen()) {
+                driver::PressButton(d, IDCANCEL);
+            }
+        });
+        Choose(kCompute);
+    }
+    CAnimObject* animation() { return window->animations.currentAnimation.get(); }
+    CMoveAnimObject* flight() { return window->animations.CurrentAs<CMoveAnimObject>(); }
+    static std::vector<std::uint8_t> PictureOf(const PathKey& key) {
+        auto picture = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+        picture->ApplyView(key);
+        picture->Render(0, 1);
+        return Bytes(picture->pixels, 640, 512);
+    }
+    static std::vector<std::uint8_t> FrameBytes(const CAnimObject& a, int k) {
+        return Bytes(a.frames[static_cast<std::size_t>(k)]->pixels, 640, 512);
+    }
+};
+
+TEST_F(MoveAnimation, OpensOnThePathAndTheAnimationInMemory) {
+    Open([&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kFramesBetweenSteps), "24");
+        EXPECT_EQ(d.GetItemText(D::kFramesPerSecond), "24");
+        EXPECT_EQ(d.GetItemText(D::kNumberOfSteps), "3");
+        EXPECT_FALSE(d.IsItemEnabled(D::kNumberOfSteps));
+        EXPECT_FALSE(d.IsItemEnabled(D::kSaveToFile));
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        EXPECT_EQ(d.GetItemText(2), "Close");
+        EXPECT_EQ(d.GetComboSelection(D::kFrameSize), 1);
+    });
+    // An exponent animation lends its rate only.
+    driver::OnNextDialog([](Dialog& d) {
+        driver::TypeText(d, ExponentAnimationDialog::kFrames, "2");
+        driver::TypeText(d, D::kFramesPerSecond, "9");
+        driver::SelectListItem(d, D::kFrameSize, 0);
+        Compute(d);
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(40004);
+    Open([&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kFramesBetweenSteps), "24");
+        EXPECT_EQ(d.GetItemText(D::kFramesPerSecond), "9");
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        driver::TypeText(d, D::kFramesBetweenSteps, "2");
+        driver::AnswerNextMessageBox(IDOK);  // replace the exponent animation
+        Compute(d);
+        EXPECT_EQ(driver::MessageBoxesShown().back().caption, "Animation already exists");
+    });
+    Open([&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kFramesBetweenSteps), "2");
+        EXPECT_EQ(d.GetItemText(1), "Run");
+    });
+}
+
+TEST_F(MoveAnimation, RefusesWrongFieldsAndAPathOfOneKey) {
+    struct Case {
+        const char *framesBetweenSteps, *fps, *message;
+    } cases[] = {
+        {"0", "0", "Invalid number of step frames, have to be greater than 0"},
+        {"", "24", "Invalid number of step frames, have to be greater than 0"},
+        {"4", "0", "Invalid number of frames per second, have to be greater than 0"},
+    };
+    Open([&](D& d) {
+        for (const Case& c : cases) {
+            driver::TypeText(d, D::kFramesBetweenSteps, c.framesBetweenSteps);
+            driver::TypeText(d, D::kFramesPerSecond, c.fps);
+            driver::AnswerNextMessageBox(IDOK);
+            ASSERT_TRUE(driver::PressButton(d, 1));
+            EXPECT_EQ(driver::MessageBoxesShown().back().text, c.message);
+        }
+    });
+    // Compute Animation stays offered after a recording of one key.
+    Record({});
+    Open([&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kNumberOfSteps), "1");
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        ASSERT_EQ(driver::MessageBoxesShown().size(), 4u);
+        const auto& shown = driver::MessageBoxesShown().back();
+        EXPECT_EQ(shown.text, "Invalid number of steps, have to be greater than 2");
+        EXPECT_EQ(shown.caption, "Incorrect data");
+        EXPECT_EQ(shown.icon, QMessageBox::Warning);
+    });
+    EXPECT_EQ(animation(), nullptr);
+}
+
+TEST_F(MoveAnimation, AFlightOfThreeKeysStartsAndEndsOnTheirPictures) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kFramesBetweenSteps, "4");
+        Compute(d);
+        EXPECT_EQ(d.GetItemText(1), "Run");
+        EXPECT_TRUE(d.IsItemEnabled(D::kSaveToFile));
+        const CMoveAnimObject& a = *flight();
+        EXPECT_EQ(a.frameCount, 8);
+        EXPECT_EQ(a.stepCount, 3);
+        ASSERT_TRUE(a.Complete());
+        EXPECT_EQ(FrameBytes(a, 0), PictureOf(path().KeyAt(0)));
+        EXPECT_EQ(FrameBytes(a, 7), PictureOf(path().KeyAt(2)));
+        EXPECT_NE(FrameBytes(a, 3), FrameBytes(a, 4));
+
+        // The match row: frames between steps and the frame size.
+        driver::TypeText(d, D::kFramesBetweenSteps, "5");
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        driver::TypeText(d, D::kFramesBetweenSteps, "4");
+        EXPECT_EQ(d.GetItemText(1), "Run");
+        driver::SelectListItem(d, D::kFrameSize, 0);
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        driver::SelectListItem(d, D::kFrameSize, 1);
+        driver::OnNextDialog([](Dialog& player) {
+            EXPECT_EQ(player.Template()->id, 113);
+            player.EndDialog(IDCANCEL);
+        });
+        ASSERT_TRUE(driver::PressButton(d, 1));
+    });
+}
+
+TEST_F(MoveAnimation, ANewRecordingReplacesTheKeysAndTheFlightIsComputedAgain) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kFramesBetweenSteps, "2");
+        Compute(d);
+    });
+    ASSERT_TRUE(animation()->Complete());
+    Choose(kStart);
+    EXPECT_EQ(Keys(), (std::vector{Key(r().View())}));
+    EXPECT_FALSE(animation()->Complete());
+    Zoom({300, 300}, {500, 450});
+    Choose(kStop);
+    Open([&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kNumberOfSteps), "2");
+        EXPECT_EQ(d.GetItemText(D::kFramesBetweenSteps), "2");
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        Compute(d);  // rebuilt: no question
+    });
+    EXPECT_TRUE(driver::MessageBoxesShown().empty());
+    EXPECT_EQ(animation()->frameCount, 2);
+    EXPECT_EQ(FrameBytes(*animation(), 0), PictureOf(path().KeyAt(0)));
+
+    // Not computed counts for the other dialogs too: the exponent animation replaces it
+    // without a question.
+    Choose(kStart);
+    Choose(kStop);
+    driver::OnNextDialog([](Dialog& d) {
+        driver::TypeText(d, ExponentAnimationDialog::kFrames, "2");
+        driver::SelectListItem(d, D::kFrameSize, 0);
+        Compute(d);
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(40004);
+    EXPECT_TRUE(driver::MessageBoxesShown().empty());
+    EXPECT_EQ(animation()->kind, CAnimObject::kExponent);
+}
+
+TEST_F(MoveAnimation, OneFrameBetweenStepsComputes) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kFramesBetweenSteps, "1");
+        Compute(d);
+        EXPECT_EQ(d.GetItemText(1), "Run");
+    });
+    ASSERT_EQ(animation()->frameCount, 2);
+    EXPECT_EQ(FrameBytes(*animation(), 0), PictureOf(path().KeyAt(0)));
 }
 
 }  // namespace
