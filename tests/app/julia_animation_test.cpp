@@ -94,6 +94,12 @@ TEST_F(JuliaAnimation, TheSliderShowsTheSeedOfEachFrame) {
         EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 20);
         ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 20));
         EXPECT_EQ(d.editor()->frameIndex, 20);
+        // Past 16 bits: 200000 frames, and frame 140000 shown as such.
+        driver::PasteText(d, D::kPartialSteps, "100000");
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 200000);
+        ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 140000));
+        EXPECT_EQ(d.editor()->frameIndex, 140000);
+        EXPECT_EQ(d.editor()->seedX, d.editor()->seedPath->PointForFrame(140000).x);
     });
 }
 
