@@ -1,8 +1,10 @@
 // The command line's animation pipeline: frames rendered a window at a time on every worker and
 // encoded in order while the next ones render. Each case renders the same zoom flight; the
 // ceiling is the render alone (the frames handed to a sink that keeps nothing), measured in the
-// same iterations, and every video case reports its time as a multiple of it ("x render").
+// same iterations, and every video case reports its time as a multiple of it ("x render"), and
+// its processor time too ("cpu x render": with the cores to spare, the wall time's floor).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -49,10 +51,27 @@ class NullSink : public cli::FrameSink {
     WriteStatus Finish() override { return {}; }
 };
 
-double Seconds(const cli::AnimationSettings& settings, cli::FrameSink& sink, WriteStatus& status) {
+// Processor seconds of every thread of the process so far.
+double ProcessorSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+    };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+struct Cost {
+    double wall = 0, processor = 0;
+};
+
+void Measure(const cli::AnimationSettings& settings, cli::FrameSink& sink, WriteStatus& status,
+             Cost& cost) {
+    const double processor = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     status = cli::RenderAnimation(settings, sink);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.processor += ProcessorSeconds() - processor;
 }
 
 // Each iteration renders the flight twice, alone and into the video, so that both see the same
@@ -62,14 +81,14 @@ void BM_Animation(benchmark::State& state) {
     const char* extension = kOutputs[state.range(1)];
     const std::string path = OutputPath(extension);
     const cli::AnimationSettings settings = Flight(size, path);
-    double alone = 0, video = 0;
+    Cost alone, video;
     for (auto _ : state) {
         WriteStatus status;
         NullSink nothing;
-        alone += Seconds(settings, nothing, status);
+        Measure(settings, nothing, status, alone);
         cli::OpenedSink opened(settings);
         if (opened.status().ok()) {
-            video += Seconds(settings, opened.sink(), status);
+            Measure(settings, opened.sink(), status, video);
         }
         if (!opened.status().ok() || !status.ok()) {
             state.SkipWithError((opened.status().ok() ? status : opened.status()).message.c_str());
@@ -77,9 +96,11 @@ void BM_Animation(benchmark::State& state) {
         }
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["render fps"] = kFrames * runs / alone;
-    state.counters["video fps"] = kFrames * runs / video;
-    state.counters["x render"] = video / alone;
+    state.counters["render fps"] = kFrames * runs / alone.wall;
+    state.counters["video fps"] = kFrames * runs / video.wall;
+    state.counters["x render"] = video.wall / alone.wall;
+    // What the encoder adds in processor time: the least the video can cost on idle cores.
+    state.counters["cpu x render"] = video.processor / alone.processor;
     std::filesystem::remove(path);
     state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                    extension);
