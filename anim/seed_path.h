@@ -38,6 +38,7 @@ class SeedPath {
     bool ClearHovered();
 
     int pointCount() const { return static_cast<int>(points_.size()); }
+    SeedPoint* first() { return points_.empty() ? nullptr : points_.front().get(); }
     const SeedPoint* first() const { return points_.empty() ? nullptr : points_.front().get(); }
     int lastKnot() const { return static_cast<int>(knots_.size()) - 1; }
     const std::vector<double>& knots() const { return knots_; }

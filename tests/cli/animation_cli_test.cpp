@@ -8,6 +8,7 @@
 
 #include "../output/scratch_dir.h"
 #include "../output/video_reader.h"
+#include "anim/anim_object.h"
 #include "anim/frame_rules.h"
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
@@ -137,6 +138,51 @@ TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
             EXPECT_EQ(z[k], PixelsOf(*alone)) << "zoom frame " << k;
         }
     }
+}
+
+// The explorer's animations of the same parameters, computed by the animation objects, have the
+// same frames; a Julia animation with no picture option is the explorer's default one.
+TEST(AnimationFrames, EqualTheExplorersAnimations) {
+    winsys::SetUiThread();
+    RenderThreadPool pool(4);
+    auto compute = [](CAnimObject& a) {
+        a.Compute();
+        a.WaitIdle();
+        std::vector<Picture> frames;
+        for (const auto& f : a.frames) {
+            frames.push_back(PixelsOf(*f));
+        }
+        return frames;
+    };
+
+    auto seedPath = MakeDefaultSeedPath();
+    seedPath->framesPerSegment = 5;
+    CJuliaAnimObject julia(pool, *seedPath, 24, 128, 0, nullptr);
+    EXPECT_EQ(compute(julia), Frames(Settings({"--animation", "julia", "--seed-path",
+                                               "-0.4,0.6 -0.2,0.8", "--frames-per-segment", "5",
+                                               "--size", "320x256", "--output", "a.avi"}),
+                                     0));
+
+    const Args picture = {"--size", "320x256",   "--center", "-0.5,0.5",     "--zoom",
+                          "2",      "--palette", "3",        "--iterations", "90"};
+    const AnimationSettings zoom =
+        Settings(With(picture, {"--animation", "zoom", "--keys",
+                                "-0.75,0,1,64 -0.6,0.4,5,120,2.5 -0.58,0.43,20,200",
+                                "--frames-per-step", "3", "--output", "a.avi"}));
+    const auto source = MakeRendererFor(zoom.picture);
+    ZoomPath path;
+    path.Clear();
+    for (const PathKey& key : zoom.keys) {
+        path.AddKey(key);
+    }
+    CMoveAnimObject move(pool, *source, path, 24, 3, 3, nullptr, 0);
+    EXPECT_EQ(compute(move), Frames(zoom, 0));
+
+    CExpAnimObject exponent(pool, *source, 4, 24, 2, 3, nullptr, 0);
+    EXPECT_EQ(compute(exponent),
+              Frames(Settings(With(picture, {"--animation", "exponent", "--frames", "4",
+                                             "--exponents", "2,3", "--output", "a.avi"})),
+                     0));
 }
 
 // --- The program itself ---
