@@ -145,6 +145,10 @@ void AnimationDialog::ComputeOrRun() {
         RunPlayer();
         return;
     }
+    if (const char* refusal = BuildRefusal()) {
+        Warn(handle(), refusal);
+        return;
+    }
     BeforeBuild();
     if (!Build()) {
         return;

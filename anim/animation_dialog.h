@@ -63,6 +63,10 @@ class AnimationDialog : public winsys::Dialog {
     virtual bool RefreshesOn(int id) const = 0;
     // Whether a text change of box id makes the animation take the frames-per-second box.
     virtual bool UpdatesRateOn(int id) const { return id == kFramesPerSecond; }
+    // Why button 1 may not build now although the fields are valid (the Julia dialog's path
+    // of fewer than two points), shown as "Incorrect data"; null when it may. Playing frames
+    // already made is not refused.
+    virtual const char* BuildRefusal() const { return nullptr; }
     // What button 1 does before it builds: the Julia dialog hands its path the new count.
     virtual void BeforeBuild() {}
     // Rebuild the animation of this kind / make a new one in the store from the fields. Both
