@@ -49,17 +49,11 @@ void JuliaAnimationDialog::FillFields() {
     SetTrackbarPos(kFrameSlider, 0);
 }
 
-bool JuliaAnimationDialog::PathTooShort(const Dialog& dialog, int) {
-    return static_cast<const JuliaAnimationDialog&>(dialog).editor_->seedPath->pointCount() < 2;
-}
-
 std::span<const AnimationDialog::FieldRule> JuliaAnimationDialog::ValidationRules() const {
     static constexpr FieldRule rules[] = {
         {kPartialSteps, CountIsZero, "Invalid number of frames, have to be greater than 0"},
         kFramesPerSecondRule,
         {kIterations, CountIsZero, "Invalid number of iterations, have to be greater than 0"},
-        // A path of one point has no frames, an empty one a negative count.
-        {0, PathTooShort, "The path needs at least two points"},
     };
     return rules;
 }
@@ -78,6 +72,11 @@ bool JuliaAnimationDialog::RefreshesOn(int id) const {
 
 bool JuliaAnimationDialog::UpdatesRateOn(int id) const {
     return id == kFramesPerSecond || id == kIterations;
+}
+
+const char* JuliaAnimationDialog::BuildRefusal() const {
+    // A path of one point has no frames, an empty one a negative count.
+    return editor_->seedPath->pointCount() < 2 ? "The path needs at least two points" : nullptr;
 }
 
 void JuliaAnimationDialog::BeforeBuild() {

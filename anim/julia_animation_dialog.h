@@ -35,6 +35,7 @@ class JuliaAnimationDialog : public AnimationDialog {
     bool MatchesOwnFields(const CAnimObject& animation) const override;
     bool RefreshesOn(int id) const override;
     bool UpdatesRateOn(int id) const override;
+    const char* BuildRefusal() const override;
     void BeforeBuild() override;
     void Rebuild(CAnimObject& animation) override;
     void MakeAnimation() override;
@@ -44,7 +45,6 @@ class JuliaAnimationDialog : public AnimationDialog {
                               winsys::LPARAM lParam) override;
 
   private:
-    static bool PathTooShort(const winsys::Dialog& dialog, int id);
     // The slider runs over 0 ... count (none below 0, at most the largest int).
     void SetSliderEnd(std::int64_t count);
     // "r" and "i": the seed of the editor's frame.

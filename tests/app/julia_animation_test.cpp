@@ -247,3 +247,31 @@ TEST_F(JuliaAnimation, PartialStepsIterationsAndSizeDecideBetweenRunAndCompute) 
     EXPECT_EQ(Bytes(a.frames[1]->ownPixels.data(), 320, 256),
               JuliaPicture(a.seedPath->PointForFrame(1), 320, 256, 128));
 }
+
+TEST_F(JuliaAnimation, FramesMadeStillPlayWhenThePathLosesAPointButNoneAreMadeFromIt) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kPartialSteps, "2");
+        driver::SelectListItem(d, D::kFrameSize, 0);
+        Compute(d);
+        driver::Click(d.editor()->window, Qt::RightButton, PixelOf(d, 1));
+        ASSERT_EQ(d.editor()->seedPath->pointCount(), 1);
+        EXPECT_EQ(d.GetItemText(1), "Run");
+        driver::OnNextDialog([](Dialog& player) {
+            EXPECT_EQ(player.Template()->id, 112);
+            player.EndDialog(IDCANCEL);
+        });
+        ASSERT_TRUE(driver::PressButton(d, 1));
+
+        driver::TypeText(d, D::kIterations, "64");
+        ASSERT_EQ(d.GetItemText(1), "Compute");
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        const auto& shown = driver::MessageBoxesShown().back();
+        EXPECT_EQ(shown.text, "The path needs at least two points");
+        EXPECT_EQ(shown.caption, "Incorrect data");
+    });
+    // The frames made from two points are as they were.
+    ASSERT_EQ(animation()->frameCount, 2);
+    EXPECT_TRUE(animation()->Complete());
+    EXPECT_EQ(static_cast<CJuliaAnimObject*>(animation())->iterations, 128);
+}
