@@ -110,7 +110,9 @@ LRESULT JuliaAnimationDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
             }
             return 0;
         case WM_PATH_CHANGED:
-            SetSliderEnd(static_cast<std::intptr_t>(wParam));
+            if (editor_ != nullptr) {
+                SetSliderEnd(static_cast<std::intptr_t>(wParam));
+            }
             return 0;
         case WM_NCDESTROY:
             DeleteControls();
@@ -122,6 +124,12 @@ LRESULT JuliaAnimationDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
 void JuliaAnimationDialog::SetSliderEnd(std::int64_t count) {
     SetTrackbarRange(kFrameSlider, 0,
                      static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX)));
+    // A shorter range moves the slider back without a notice; the editor's frame would lie
+    // past the path's end, where the seed is (0, 0) and every drag would show that.
+    if (editor_->frameIndex > GetTrackbarPos(kFrameSlider)) {
+        editor_->ShowPathFrame(GetTrackbarPos(kFrameSlider));
+        ShowSeed();
+    }
 }
 
 void JuliaAnimationDialog::ShowSeed() {

@@ -89,6 +89,10 @@ TEST_F(JuliaAnimation, TheSliderShowsTheSeedOfEachFrame) {
         driver::PasteText(d, D::kPartialSteps, "10");
         EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 10);
         EXPECT_EQ(d.GetTrackbarPos(D::kFrameSlider), 10);
+        // The slider moved back to the end: the preview shows the end, the second point.
+        EXPECT_EQ(d.editor()->frameIndex, 10);
+        EXPECT_EQ(d.GetItemText(D::kSeedReal), "-0.2");
+        EXPECT_EQ(d.GetItemText(D::kSeedImaginary), "0.8");
         driver::Click(d.editor()->window, Qt::LeftButton, {100, 400});
         driver::ProcessEvents();
         EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 20);
@@ -100,6 +104,14 @@ TEST_F(JuliaAnimation, TheSliderShowsTheSeedOfEachFrame) {
         ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 140000));
         EXPECT_EQ(d.editor()->frameIndex, 140000);
         EXPECT_EQ(d.editor()->seedX, d.editor()->seedPath->PointForFrame(140000).x);
+        // A point deleted: the slider and the preview go back to the new end.
+        driver::Click(d.editor()->window, Qt::RightButton, {100, 400});
+        driver::ProcessEvents();
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 100000);
+        EXPECT_EQ(d.editor()->frameIndex, 100000);
+        EXPECT_EQ(d.editor()->seedX, -0.2);
+        EXPECT_EQ(d.editor()->seedY, 0.8);
+        EXPECT_EQ(Preview(d), JuliaPicture({-0.2, 0.8}, 160, 128, 128));
     });
 }
 
