@@ -140,6 +140,30 @@ TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
     }
 }
 
+TEST(AnimationFrames, AFailingSinkStopsTheRenderAtItsFailure) {
+    class FailingSink : public FrameSink {
+      public:
+        WriteStatus Add(const std::uint8_t*) override {
+            return ++added == 3 ? WriteStatus::Failed(WriteCode::CannotWrite, "v.avi", "disk full")
+                                : WriteStatus{};
+        }
+        WriteStatus Finish() override {
+            finished = true;
+            return {};
+        }
+        int added = 0;
+        bool finished = false;
+    } sink;
+    const WriteStatus status =
+        RenderAnimation(Settings(With(kPicture, {"--animation", "exponent", "--frames", "200",
+                                                 "--exponents", "2,3", "--output", "v.avi"})),
+                        sink);
+    EXPECT_EQ(status.code, WriteCode::CannotWrite);
+    EXPECT_NE(status.message.find("disk full"), std::string::npos);
+    EXPECT_EQ(sink.added, 3);
+    EXPECT_FALSE(sink.finished);
+}
+
 // The explorer's animations of the same parameters, computed by the animation objects, have the
 // same frames; a Julia animation with no picture option is the explorer's default one.
 TEST(AnimationFrames, EqualTheExplorersAnimations) {
