@@ -4,9 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+
+// Frees a picture the way it was allocated.
+struct PixelBufferRelease {
+    bool fromCalloc = false;
+    void operator()(std::uint8_t* p) const {
+        if (fromCalloc) {
+            std::free(p);
+        } else {
+            delete[] p;
+        }
+    }
+};
 
 class PixelBuffer {
   public:
@@ -14,8 +27,17 @@ class PixelBuffer {
     // Zeroed. Throws std::bad_alloc when the picture cannot be allocated (also for sizes whose
     // byte count does not fit).
     PixelBuffer(int width, int height) : width_(width), height_(height) {
-        std::size_t n = ByteCount(width, height);
-        bytes_.reset(new std::uint8_t[n]());
+        const std::size_t n = ByteCount(width, height);
+        if (n >= kFreshPagesFrom) {
+            // Fresh zero pages from the system, instead of one thread writing zeros over the
+            // whole picture before the workers start (a quarter of a 16000 x 16000 render).
+            bytes_ = Bytes(static_cast<std::uint8_t*>(std::calloc(n, 1)), Release{true});
+            if (!bytes_) {
+                throw std::bad_alloc();
+            }
+        } else {
+            bytes_ = Bytes(new std::uint8_t[n](), Release{false});
+        }
     }
 
     static std::size_t ByteCount(int width, int height) {
@@ -39,7 +61,13 @@ class PixelBuffer {
     explicit operator bool() const { return bytes_ != nullptr; }
 
   private:
+    // Below this the zeros cost nothing worth a second way of allocating.
+    static constexpr std::size_t kFreshPagesFrom = std::size_t{16} << 20;
+
+    using Bytes = std::unique_ptr<std::uint8_t[], PixelBufferRelease>;
+    using Release = PixelBufferRelease;
+
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    Bytes bytes_;
 };

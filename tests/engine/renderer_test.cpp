@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -99,6 +100,20 @@ TEST(Renderer, ColumnsTallerThanOneBatchMatchTheRules) {
         f.smoothColoring = smooth;
         f.Render(0, 1);
         EXPECT_EQ(Picture(f), ReferencePicture(SceneOf(f, false))) << smooth;
+    }
+}
+
+// Small pictures and large ones (from fresh zero pages) are allocated differently: both start
+// black and render alike.
+TEST(Renderer, PicturesOfEitherAllocationStartZeroedAndRender) {
+    for (int height : {9, 2000}) {
+        CMandelbrot f(3000, height, nullptr);
+        const std::size_t bytes = 3000 * static_cast<std::size_t>(height) * 3;
+        EXPECT_TRUE(std::all_of(f.pixels, f.pixels + bytes, [](std::uint8_t b) { return b == 0; }))
+            << height;
+        f.iterations = 8;
+        f.Render(0, 1);
+        EXPECT_EQ(Picture(f), ReferencePicture(SceneOf(f, false))) << height;
     }
 }
 
