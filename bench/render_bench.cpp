@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -605,4 +606,20 @@ BENCHMARK(K_DragPreview)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// QUILVANE_BENCH_TARGET names the instruction set to run on (as the reports name it, "AVX2"
+// for example), to see what a machine without the best one would get.
+int main(int argc, char** argv) {
+    if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
+        for (std::int64_t target : VectorKernelTargetsHere()) {
+            ForceVectorKernelTarget(target);
+            if (std::string(VectorKernelTarget()) == wanted) {
+                break;
+            }
+        }
+        std::fprintf(stderr, "Kernel target: %s\n", VectorKernelTarget());
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
