@@ -324,7 +324,7 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     const unsigned workers = state.range(1) == 0 ? AllWorkers() : state.range(1);
     const Reference& reference = ReferenceOf(name, s);
     SetKernelPath(path);
-    const double ceiling = share ? CeilingRate(workers) : 0;
+    const double ceilingBefore = share ? CeilingRate(workers) : 0;
     double* busy = nullptr;
     auto f = MakeTimed(s, Window().handle(), &busy);
     double total = 0;
@@ -337,6 +337,9 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     if (PictureOf(*f) != reference.picture) {
         state.SkipWithError("the picture differs from the scalar kernel's");
     }
+    // Measured before and after, the higher taken: a moment of load elsewhere lowers the
+    // ceiling, and a low ceiling would flatter the kernel.
+    const double ceiling = share ? std::max(ceilingBefore, CeilingRate(workers)) : 0;
     ReportRates(state, reference.pixelIterations, total, workers);
     state.counters["workers"] = workers;
     // The share of time the workers computed, and the kernel's rate while they did.
@@ -354,6 +357,7 @@ const Scene kDefault5000{false, 640, 512, -0.75, 0, 1, 5000};
 const Scene kBoundary{false, 1280, 1024, -0.743643887037151, 0.131825904205330, 3e6, 5000};
 const Scene kJulia2000{true, 640, 512, 0, 0, 1, 2000};
 const Scene kCube5000{false, 640, 512, -0.75, 0, 1, 5000, 3};
+const Scene kSeventh5000{false, 640, 512, -0.75, 0, 1, 5000, 7};
 const Scene kFractional5000{false, 640, 512, -0.75, 0, 1, 5000, 2.5};
 const Scene kBoundarySmooth{false, 1280, 1024, -0.743643887037151, 0.131825904205330, 3e6,
                             5000,  2,    true};
@@ -394,6 +398,7 @@ SCENE_BENCH_SHARE(C_Boundary, kBoundary, true)
     ->Args({2, 1});
 SCENE_BENCH(D_Julia2000, kJulia2000)->Args({0, 0})->Args({2, 0})->Args({2, 1});
 SCENE_BENCH(E_Cube5000, kCube5000)->Args({0, 0})->Args({1, 0})->Args({2, 0});
+SCENE_BENCH(E_Seventh5000, kSeventh5000)->Args({0, 0})->Args({1, 1})->Args({2, 0});
 SCENE_BENCH(F_Fractional5000, kFractional5000)->Args({0, 0})->Args({2, 0})->Iterations(3);
 SCENE_BENCH(F_Fractional256, kFractional256)
     ->Args({0, 1})
@@ -409,7 +414,7 @@ SCENE_BENCH_SHARE(C_BoundaryLarge, kBoundaryLarge, true)->Args({2, 0})->Iteratio
 void J_CommandLine(benchmark::State& state) {
     const Scene& s = kBoundaryLarge;
     const Reference& reference = ReferenceOf("C_BoundaryLarge", s);
-    const double ceiling = CeilingRate(AllWorkers());
+    const double ceilingBefore = CeilingRate(AllWorkers());
     const std::string output = "/tmp/quilvane_bench_" + std::to_string(getpid()) + ".bmp";
     const std::vector<std::string> arguments = {QUILVANE_RENDER_PATH,
                                                 "--size",
@@ -448,6 +453,7 @@ void J_CommandLine(benchmark::State& state) {
         !std::equal(reference.picture.begin(), reference.picture.end(), bytes.begin() + 54)) {
         state.SkipWithError("the command line failed or its picture differs from the scalar one");
     }
+    const double ceiling = std::max(ceilingBefore, CeilingRate(AllWorkers()));
     ReportRates(state, reference.pixelIterations, total, AllWorkers());
     const double rate = reference.pixelIterations * state.iterations() / total;
     state.counters["ceiling_G"] = ceiling / 1e9;
