@@ -180,16 +180,5 @@ class PolarLanes {
 
 bool IterateOrbitsPolar(const OrbitBatch& batch, const KernelSetup& k,
                         const std::atomic<bool>* cancel) {
-    std::fill(batch.counts, batch.counts + batch.count, -2);
-    if (k.iterations <= 0) {
-        for (int p = 0; p < batch.count; ++p) {
-            batch.counts[p] = 0;
-            if (batch.finalRe != nullptr) {
-                batch.finalRe[p] = batch.startRe[p];
-                batch.finalIm[p] = batch.startIm[p];
-            }
-        }
-        return true;
-    }
     return PolarLanes(batch, k, cancel).Run();
 }

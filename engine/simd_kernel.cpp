@@ -457,8 +457,8 @@ KernelPath CurrentKernelPath() {
     return kernelPath;
 }
 
-bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
-                         const std::atomic<bool>* cancel) {
+bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
+                        const std::atomic<bool>* cancel) {
     if (k.iterations <= 0) {
         for (int p = 0; p < batch.count; ++p) {
             batch.counts[p] = 0;
@@ -470,13 +470,10 @@ bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
         return true;
     }
     std::fill(batch.counts, batch.counts + batch.count, -2);
+    if (k.rule == PowerRule::Polar) {
+        return IterateOrbitsPolar(batch, k, cancel);
+    }
     return HWY_DYNAMIC_DISPATCH(quilvane_simd::IterateOrbitsTarget)(batch, k, cancel);
-}
-
-bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
-                        const std::atomic<bool>* cancel) {
-    return k.rule == PowerRule::Polar ? IterateOrbitsPolar(batch, k, cancel)
-                                      : IterateOrbitsVector(batch, k, cancel);
 }
 
 const char* VectorKernelTarget() {

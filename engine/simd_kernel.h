@@ -40,9 +40,8 @@ struct OrbitBatch {
 // of work whatever the exponent and the limit: every few dozen steps, and inside long powers.
 bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
                         const std::atomic<bool>* cancel);
-// The two kernels behind it: vectors for integer exponents from 2, the polar form otherwise.
-bool IterateOrbitsVector(const OrbitBatch& batch, const KernelSetup& k,
-                         const std::atomic<bool>* cancel);
+// The kernel behind it for fractional exponents (integer ones take the vector kernel): a
+// limit of at least 1 and counts filled with -2 on entry.
 bool IterateOrbitsPolar(const OrbitBatch& batch, const KernelSetup& k,
                         const std::atomic<bool>* cancel);
 

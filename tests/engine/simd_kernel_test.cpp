@@ -44,6 +44,18 @@ int ReferenceOrbitCancellable(double& re, double& im, double cr, double ci, cons
     return IterateOrbit<PowerRule::Polar>(re, im, cr, ci, k, cancel);
 }
 
+// The points as a batch of Mandelbrot orbits (c is the start), with counts and no final values.
+OrbitBatch MandelbrotBatch(const std::vector<double>& re, const std::vector<double>& im,
+                           std::vector<int>& counts, bool shortcuts) {
+    OrbitBatch b;
+    b.count = static_cast<int>(re.size());
+    b.startRe = b.cRe = re.data();
+    b.startIm = b.cIm = im.data();
+    b.counts = counts.data();
+    b.shortcuts = shortcuts;
+    return b;
+}
+
 int ReferenceOrbit(double& re, double& im, double cr, double ci, const KernelSetup& k) {
     return ReferenceOrbitCancellable(re, im, cr, ci, k, nullptr);
 }
@@ -148,14 +160,9 @@ TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
                         im[p] = points[p].second;
                     }
                     for (bool shortcuts : {false, true}) {
-                        OrbitBatch b;
-                        b.count = static_cast<int>(n);
-                        b.startRe = b.cRe = re.data();
-                        b.startIm = b.cIm = im.data();
-                        b.counts = counts.data();
+                        OrbitBatch b = MandelbrotBatch(re, im, counts, shortcuts);
                         b.finalRe = fr.data();
                         b.finalIm = fi.data();
-                        b.shortcuts = shortcuts;
                         ASSERT_TRUE(IterateOrbitsBatch(b, k, nullptr));
                         for (std::size_t p = 0; p < n; ++p) {
                             double zr = re[p], zi = im[p];
@@ -180,12 +187,8 @@ TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
 TEST(VectorKernel, CancelStopsTheBatchAndLeavesItsPixelsUnfinished) {
     std::vector<double> re(40, 0.0), im(40, 0.0);
     std::vector<int> counts(40);
-    OrbitBatch b;
-    b.count = 40;
-    b.startRe = b.cRe = re.data();
-    b.startIm = b.cIm = im.data();
-    b.counts = counts.data();
-    b.shortcuts = false;  // these orbits would otherwise end at once as cycles
+    // No shortcuts: these orbits would otherwise end at once as cycles.
+    const OrbitBatch b = MandelbrotBatch(re, im, counts, false);
     std::atomic<bool> cancel{true};
     for (double exponent : {2.0, 2.5}) {
         EXPECT_FALSE(IterateOrbitsBatch(b, KernelSetup(1 << 30, exponent, false), &cancel));
@@ -217,12 +220,7 @@ TEST(VectorKernel, CancelDuringTheRunStopsEveryKernelSoon) {
                 const KernelSetup k(c.iterations, c.exponent, false);
                 std::vector<double> re(100, c.point), im(100, 0.0);
                 std::vector<int> counts(100);
-                OrbitBatch b;
-                b.count = 100;
-                b.startRe = b.cRe = re.data();
-                b.startIm = b.cIm = im.data();
-                b.counts = counts.data();
-                b.shortcuts = shortcuts;
+                const OrbitBatch b = MandelbrotBatch(re, im, counts, shortcuts);
                 std::atomic<bool> cancel{false};
                 std::thread canceller([&] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
