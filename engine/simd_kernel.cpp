@@ -91,17 +91,19 @@ class OrbitLanes {
         V zr[kVectors], zi[kVectors];
         Load(zr, zi);
         std::int64_t t = t_;
+        // The limit bounds the loop instead of being tested every step.
         const std::int64_t limit = nextLimit_;
-        bool event = false;
-        while (t < checkAt) {
+        const std::int64_t end = std::min(checkAt, limit);
+        bool escape = false;
+        while (t < end) {
             if constexpr (kLongProduct) {
                 const auto any = StepLongProduct(zr, zi, four);
                 if (cancelled_) {
                     break;
                 }
                 ++t;
-                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
-                    event = true;
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any))) {
+                    escape = true;
                     break;
                 }
             } else if constexpr (kMasksOnEventOnly) {
@@ -115,11 +117,11 @@ class OrbitLanes {
                     any = hn::Or(any, escaped[j]);
                 }
                 ++t;
-                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any))) {
                     for (int j = 0; j < kVectors; ++j) {
                         hn::Store(hn::VecFromMask(d, escaped[j]), d, escaped_ + j * lanes_);
                     }
-                    event = true;
+                    escape = true;
                     break;
                 }
             } else {
@@ -134,15 +136,27 @@ class OrbitLanes {
                     any = hn::Or(any, escaped);
                 }
                 ++t;
-                if (HWY_UNLIKELY(!hn::AllFalse(d, any) || t == limit)) {
-                    event = true;
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any))) {
+                    escape = true;
                     break;
                 }
             }
         }
         Store(zr, zi);
         t_ = t;
-        return event;
+        if (escape) {
+            return true;
+        }
+        if (t == limit && !cancelled_) {
+            if constexpr (kMasksOnEventOnly && !kLongProduct) {
+                // The last step left no lane: its masks, all clear, were never stored.
+                for (std::size_t o = 0; o < slots_; o += lanes_) {
+                    hn::Store(hn::Zero(d), d, escaped_ + o);
+                }
+            }
+            return true;
+        }
+        return false;
     }
 
     // Tests the lanes' z (the untested result of the previous step) against radius 2, then
