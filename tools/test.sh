@@ -1,17 +1,127 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then the window-free tests once more under
-# ThreadSanitizer.
-set -euo pipefail
+# What CI runs: the normal build with every test and the benchmarks, then the whole test suite
+# (window tests included) again in three more builds: Debug (asserts on), ThreadSanitizer, and
+# AddressSanitizer with UBSan. The builds run one after another, each on JOBS processes; the
+# four test runs then share JOBS. Each step writes its output to a log in its build folder;
+# the end shows a summary, and the exit code is non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh || exit 1
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_BUILD_UI=ON \
-      -DQUILVANE_BUILD_TESTS=ON -DQUILVANE_BUILD_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_SANITIZE=thread \
-      -DQUILVANE_BUILD_UI=OFF -DQUILVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target message_core_test renderer_test render_pool_test view_test \
-      simd_kernel_test anim_test save_to_avi_test animation_cli_test
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 600 \
-   -R '^(MessageCore|Renderer|RendererNotices|Kinds/RendererPictures|ColorMapping|RenderPool|View|Blur|VectorKernel|Simd|Kernel|AnimObject|PlayerClock|SaveToAviTest|AnimationFrames)')
+
+# Sanitizer builds: line tables are enough for their reports, -O1 keeps them quick to build,
+# and without NDEBUG their asserts stay on.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
+           -DQUILVANE_BUILD_BENCH=OFF)
+names=(release debug tsan asan)
+declare -A dir=([release]=build [debug]=build-debug [tsan]=build-tsan [asan]=build-asan)
+declare -A timeout=([release]=300 [debug]=600 [tsan]=900 [asan]=900)
+declare -A options
+options[release]="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_BUILD_BENCH=ON"
+options[debug]="-DCMAKE_BUILD_TYPE=Debug -DQUILVANE_BUILD_BENCH=OFF"
+declare -A build_result test_result build_time test_time
+
+configure() {
+    local n=$1
+    local args=(-S . -B "${dir[$n]}" -G Ninja -DQUILVANE_BUILD_UI=ON -DQUILVANE_BUILD_TESTS=ON)
+    case $n in
+        tsan) args+=("${sanitized[@]}" -DQUILVANE_SANITIZE=thread) ;;
+        asan) args+=("${sanitized[@]}" -DQUILVANE_SANITIZE=address) ;;
+        *) read -ra extra <<<"${options[$n]}"; args+=("${extra[@]}" -DQUILVANE_SANITIZE=) ;;
+    esac
+    cmake "${args[@]}"
+}
+
+build() {
+    local n=$1 log="${dir[$1]}/ci-build.log" start=$SECONDS
+    mkdir -p "${dir[$n]}"
+    echo "== $n: building in ${dir[$n]} ($jobs jobs)"
+    if { configure "$n" && cmake --build "${dir[$n]}" -j "$jobs"; } >"$log" 2>&1; then
+        build_result[$n]=ok
+    else
+        build_result[$n]=FAILED
+        echo "-- $n: the build failed; from $log:"
+        grep -A 40 -m 3 -E '^FAILED:|CMake Error' "$log" || tail -n 40 "$log"
+    fi
+    build_time[$n]=$((SECONDS - start))
+}
+
+# ctest -j for each suite when they run side by side: at least 1 each, the spare jobs mostly
+# to ThreadSanitizer, whose window tests take the longest.
+declare -A share=([release]=1 [debug]=1 [tsan]=1 [asan]=1)
+if ((jobs > 4)); then
+    extra=$((jobs - 4))
+    share[debug]=$((1 + extra / 4))
+    share[asan]=$((1 + extra / 8))
+    share[release]=$((1 + extra / 8))
+    share[tsan]=$((1 + extra - extra / 4 - 2 * (extra / 8)))
+fi
+
+run_tests() {
+    local n=$1 j=$2 start=$SECONDS
+    (cd "${dir[$n]}" && ctest -j "$j" --timeout "${timeout[$n]}" --output-on-failure) \
+        >"${dir[$n]}/ci-test.log" 2>&1
+    echo $((SECONDS - start)) >"${dir[$n]}/ci-test.time"
+}
+
+total_start=$SECONDS
+for n in "${names[@]}"; do
+    build "$n"
+done
+
+tested=()
+for n in "${names[@]}"; do
+    [ "${build_result[$n]}" = ok ] && tested+=("$n")
+done
+if ((jobs >= 4)); then
+    echo "== testing ${tested[*]} side by side (ctest -j: $(for n in "${tested[@]}"; do
+        printf '%s %s ' "$n" "${share[$n]}"; done))"
+    pids=()
+    for n in "${tested[@]}"; do
+        run_tests "$n" "${share[$n]}" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+else
+    for n in "${tested[@]}"; do
+        echo "== testing $n ($jobs jobs)"
+        run_tests "$n" "$jobs"
+    done
+fi
+
+failed=0
+for n in "${names[@]}"; do
+    if [ "${build_result[$n]}" != ok ]; then
+        test_result[$n]="not run"
+        failed=1
+        continue
+    fi
+    log="${dir[$n]}/ci-test.log"
+    test_time[$n]=$(cat "${dir[$n]}/ci-test.time" 2>/dev/null || echo "?")
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1)
+    skipped=$(grep -c '(Skipped)$' "$log")
+    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]] && ((BASH_REMATCH[1] == 0)); then
+        test_result[$n]="${BASH_REMATCH[2]} tests passed, $skipped skipped"
+    else
+        test_result[$n]="FAILED: ${line:-ctest did not finish}"
+        failed=1
+        echo "-- $n: failing tests (the whole output is in $log):"
+        sed -n '/^The following tests FAILED:/,$p' "$log" | grep -v '^Errors while running'
+        # The output of each failed test, as ctest printed it.
+        awk '/\*\*\*[A-Z]/ {show = 1; print; next}
+             /^ *Start +[0-9]+: |^ *[0-9]+\/[0-9]+ Test +#|^[0-9]+% tests passed/ {show = 0}
+             show' "$log" | head -n 300
+    fi
+done
+
+echo
+echo "== summary ($jobs jobs, $((SECONDS - total_start)) s in all)"
+for n in "${names[@]}"; do
+    printf '%-8s %-12s build %-6s %4s s   tests: %s\n' "$n" "${dir[$n]}" "${build_result[$n]}" \
+        "${build_time[$n]}" "${test_result[$n]}${test_time[$n]:+ in ${test_time[$n]} s}"
+done
+if ((failed)); then
+    echo "FAILED"
+    exit 1
+fi
+echo "all passed"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../output/scratch_dir.h"
+#include "../sanitizer.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
 #include "engine/fractal_kind.h"
@@ -149,6 +150,9 @@ TEST(RenderPicture, ReportsProgressUpToAHundred) {
 }
 
 TEST(RenderPicture, AnUnallocatableSizeThrowsBadAlloc) {
+    if (kUnderSanitizer) {
+        GTEST_SKIP() << "the sanitizer's allocator ends the process instead of throwing";
+    }
     EXPECT_THROW(MakeRendererFor(Settings({"--size", "2147483647x2147483647"})), std::bad_alloc);
 }
 
@@ -263,6 +267,9 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
          "not enough memory"},
     };
     for (const Case& c : cases) {
+        if (kUnderSanitizer && c.prefix.find("ulimit -v") != std::string::npos) {
+            continue;  // shadow memory alone is beyond the address-space limit
+        }
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
         EXPECT_EQ(Run(c.args, c.prefix), 1) << err;
         EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
@@ -273,6 +280,9 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
 }
 
 TEST_F(RenderProgram, ABlurredPictureNeedsNoCopyOfItself) {
+    if (kUnderSanitizer) {
+        GTEST_SKIP() << "shadow memory alone is beyond the address-space limit";
+    }
     // 300 MB of pixels in 600 MB of address space, of which the program's libraries (the video
     // codecs among them) take some 220 MB: no copy of the picture fits beside it, the blur works
     // from two rows of scratch.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "../sanitizer.h"
 #include "winsys/qt/event_pump.h"
 #include "winsys/qt/test_driver.h"
 
@@ -23,9 +24,13 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     }
 }
 
+// A sanitizer makes every test several times slower, more so on a loaded machine.
+constexpr int kWatchdogSeconds = kUnderSanitizer ? 600 : 120;
+
 class WatchdogListener final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override {
-        winsys::test::ArmWatchdog(120, std::string(info.test_suite_name()) + "." + info.name());
+        winsys::test::ArmWatchdog(kWatchdogSeconds,
+                                  std::string(info.test_suite_name()) + "." + info.name());
     }
     void OnTestEnd(const ::testing::TestInfo&) override { winsys::test::DisarmWatchdog(); }
 };
