@@ -231,7 +231,9 @@ bool CFractal::StepBack() {
 }
 
 void CFractal::BeginPart() {
-    ++partsComputing_;
+    if (partsComputing_++ == 0) {
+        nextChunk_ = 0;  // the first part of a new run
+    }
     ++partsReporting_;
     cancel = false;
     done = false;

@@ -3,6 +3,7 @@
 // watched and stopped through.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
@@ -27,6 +28,8 @@ class CFractal {
     // A view kept in the history; a step back restores its bounds and zoom only.
     using ViewRecord = FractalView;
     static constexpr int historyCapacity = 10;
+    // How many neighbouring columns a part of a run on the pool takes at a time.
+    static constexpr int kChunkColumns = 16;
 
     // 640 x 512 with its own zeroed picture; not computing (done).
     explicit CFractal(winsys::HWND notifyWindow);
@@ -130,6 +133,7 @@ class CFractal {
 
     std::atomic<int> partsComputing_{0};
     std::atomic<int> partsReporting_{0};
+    std::atomic<int> nextChunk_{0};  // the first column no part of the run has taken yet
 };
 
 template <typename ColumnFn>
@@ -140,15 +144,26 @@ void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
     assert(RenderThreadPool::ComputesHere(this) || partsReporting_.load() == 0);
     done = false;
     const int progressEvery = width / 10;
-    if (columnStep < 1) {
-        columnStep = 1;
-    }
-    for (int x = firstColumn; x < width; x += columnStep) {
+    auto column = [&](int x) {
         if (!cancel.load(std::memory_order_relaxed)) {
             computeColumn(x);
         }
         if (progressEvery <= 0 || x % progressEvery == 0) {
             DeliverNotice(winsys::WM_PROGRESS_STEP, true);
+        }
+    };
+    if (columnStep > 1 && RenderThreadPool::ComputesHere(this)) {
+        // The parts of a run on the pool take chunks of columns as they get to them, so none
+        // stands idle while another still has columns left. Contiguous chunks, not single
+        // columns: neighbouring columns share the cache lines of every row.
+        for (int start; (start = nextChunk_.fetch_add(kChunkColumns)) < width;) {
+            for (int x = start; x < std::min(width, start + kChunkColumns); ++x) {
+                column(x);
+            }
+        }
+    } else {
+        for (int x = firstColumn; x < width; x += std::max(columnStep, 1)) {
+            column(x);
         }
     }
     if (FinishComputing() && !cancel.load()) {

@@ -498,3 +498,55 @@ TEST(RenderPool, StopAllGivesUpOnAStuckWorkerAfterItsGrace) {
     EXPECT_TRUE(pool.StopAll(std::chrono::seconds(60)));
     EXPECT_FALSE(queued.started) << "dropped, not computed";
 }
+
+namespace {
+// Records which thread computed each column; column 0 waits at the gate.
+class ColumnLog : public CFractal {
+  public:
+    ColumnLog(int width, Gate& gate) : CFractal(width, 1, nullptr), gate_(gate) {}
+    void FillBuiltinPalettes() override {}
+    void Render(int first, int step) override {
+        RunColumns(first, step, false, [&](int x) {
+            if (x == 0) {
+                gate_.Pass();
+            }
+            std::lock_guard g(m);
+            byColumn[x] = std::this_thread::get_id();
+            ++computed;
+        });
+    }
+    std::mutex m;
+    std::map<int, std::thread::id> byColumn;
+    std::atomic<int> computed{0};
+
+  private:
+    Gate& gate_;
+};
+}  // namespace
+
+// While one part is held up in its first chunk, the other computes every other column.
+TEST(RenderPool, ThePartsOfARunShareItsColumnsSoNoneWaitsForAnother) {
+    Gate gate;
+    gate.Close();
+    RenderThreadPool pool(2);
+    RenderBatch batch(pool);
+    const int width = 200, chunk = CFractal::kChunkColumns;
+    ColumnLog r(width, gate);
+    r.batch = &batch;
+    r.StartRender();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (r.computed < width - chunk && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    const int computedWhileHeld = r.computed;
+    gate.Open();
+    batch.WaitIdle();
+    EXPECT_EQ(computedWhileHeld, width - chunk);
+    ASSERT_EQ(r.byColumn.size(), static_cast<std::size_t>(width));
+    const std::thread::id held = r.byColumn[0];
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(r.byColumn[x] == held, x < chunk) << x;
+    }
+    EXPECT_TRUE(r.done);
+    EXPECT_TRUE(batch.RunComplete());
+}
