@@ -241,35 +241,63 @@ TEST(VectorKernel, CancelDuringTheRunStopsEveryKernelSoon) {
     }
 }
 
+// A cancel during a run of either kind on either path ends it soon, colouring only the pixels
+// it finished, as the reference does, and without the blur. No path stops cycles here: the
+// inside runs until cancelled (a Julia row used to hold a cancel on the scalar path).
 TEST(VectorKernel, CancelledRunColoursOnlyFinishedPixelsAndSkipsTheBlur) {
     PathGuard guard;
-    CMandelbrot reference(40, 30, nullptr);
-    reference.iterations = 100000;
-    SetKernelPath(KernelPath::Scalar);
-    reference.Render(0, 1);
-
-    SetKernelPath(KernelPath::Vector);  // no cycle detection: the inside runs until cancelled
-    CMandelbrot f(40, 30, nullptr);
-    f.iterations = 1 << 30;
-    f.blurMode = 2;
-    const std::size_t bytes = 40 * 30 * 3;
-    std::fill(f.pixels, f.pixels + bytes, std::uint8_t{7});
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        f.cancel = true;
-    });
-    f.Render(0, 1);
-    canceller.join();
-    EXPECT_TRUE(f.done);
-    int coloured = 0;
-    for (std::size_t i = 0; i < bytes; i += 3) {
-        if (f.pixels[i] == 7 && f.pixels[i + 1] == 7 && f.pixels[i + 2] == 7) {
-            continue;
+    for (FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia}) {
+        // Bands of fixed length, so that colours do not depend on the limit (the Julia
+        // palettes have one band over the whole limit), and for a Julia set the seed 0,
+        // whose inside is a disc (the default seed's is too thin to hold a pixel here).
+        // Exponent 7: one step of an inside orbit is six products, so that a cancel seen
+        // only between rows would wait for seconds.
+        auto prepare = [kind](CFractal& r) {
+            r.exponent = 7;
+            r.customTable.intervalSize = 20;
+            r.customTable.increment = 40;
+            r.SelectPalette(-1);
+            if (kind == FractalKind::Julia) {
+                r.SetSeed(0, 0);
+            }
+        };
+        auto reference = MakeRenderer(kind, 40, 30, nullptr);
+        prepare(*reference);
+        reference->iterations = 30000;
+        SetKernelPath(KernelPath::Scalar);
+        reference->Render(0, 1);
+        for (KernelPath path : {KernelPath::Scalar, KernelPath::Vector}) {
+            SCOPED_TRACE(testing::Message() << "julia " << (kind == FractalKind::Julia)
+                                            << " vector " << (path == KernelPath::Vector));
+            SetKernelPath(path);
+            auto f = MakeRenderer(kind, 40, 30, nullptr);
+            prepare(*f);
+            f->iterations = std::numeric_limits<int>::max();
+            f->blurMode = 2;
+            const std::size_t bytes = 40 * 30 * 3;
+            std::fill(f->pixels, f->pixels + bytes, std::uint8_t{7});
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                f->cancel = true;
+            });
+            const auto start = std::chrono::steady_clock::now();
+            f->Render(0, 1);
+            canceller.join();
+            // A bound for liveness only.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            EXPECT_TRUE(f->done);
+            int coloured = 0;
+            for (std::size_t i = 0; i < bytes; i += 3) {
+                if (f->pixels[i] == 7 && f->pixels[i + 1] == 7 && f->pixels[i + 2] == 7) {
+                    continue;
+                }
+                ++coloured;
+                ASSERT_TRUE(std::equal(f->pixels + i, f->pixels + i + 3, reference->pixels + i))
+                    << i / 3;
+            }
+            EXPECT_GT(coloured, 0);
         }
-        ++coloured;
-        ASSERT_TRUE(std::equal(f.pixels + i, f.pixels + i + 3, reference.pixels + i)) << i / 3;
     }
-    EXPECT_GT(coloured, 0);
 }
 
 }  // namespace
