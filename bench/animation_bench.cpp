@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr int kFrames = 48;
+// 8 seconds at 24 frames per second: long enough that the frames the encoders' threads hold
+// back until the end (a frame each, and H.264's look-ahead) weigh little.
+constexpr int kFrames = 192;
 
 struct Size {
     int width, height;
@@ -32,7 +34,7 @@ std::string OutputPath(const char* extension) {
 }
 
 // A flight from the whole set into the spiral valley, deeper and with more iterations frame by
-// frame: 48 frames.
+// frame.
 cli::AnimationSettings Flight(Size size, const std::string& output) {
     const cli::AnimationParseOutcome parsed = cli::ParseAnimationArguments(
         {"--animation", "zoom", "--keys",
