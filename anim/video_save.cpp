@@ -17,6 +17,8 @@ VideoSaveDialog::~VideoSaveDialog() {
 void VideoSaveDialog::StopWriter() {
     if (writer_.joinable()) {  // the dialog ends some other way than by the writer's end
         cancelled_ = true;
+        // The writer may be waiting for this thread to take its progress.
+        WaitServingSends([this] { return writerEnded_.load(); });
         writer_.join();
     }
 }
@@ -28,10 +30,13 @@ void VideoSaveDialog::OnInitDialog() {
     // The frames are only read, and nothing changes them while this modal dialog is open.
     writer_ = std::thread([this, window = handle()] {
         SaveResult result = SaveToAvi(animation_, path_, fps_, [&](int written, int) {
-            PostMessage(window, WM_VIDEO_PROGRESS, static_cast<WPARAM>(written), 0);
+            // Sent, not posted: the writer waits for the window at every frame, so a Cancel
+            // is seen by the next frame however quick the encoder is.
+            SendMessage(window, WM_VIDEO_PROGRESS, static_cast<WPARAM>(written), 0);
             return !cancelled_.load();
         });
         result_ = std::move(result);  // read only after the join
+        writerEnded_ = true;
         PostMessage(window, WM_VIDEO_WRITTEN, 0, 0);
     });
 }

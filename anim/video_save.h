@@ -35,6 +35,7 @@ class VideoSaveDialog : public winsys::Dialog {
     int fps_;
     SaveResult result_{SaveOutcome::kCancelled, {}};  // the writer's, once it has ended
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> writerEnded_{false};
     std::thread writer_;
 };
 

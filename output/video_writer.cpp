@@ -196,6 +196,9 @@ struct VideoWriter::State {
     AVStream* stream = nullptr;
     SwsContext* converter = nullptr;
     AVFrame* frame = nullptr;
+    // The picture turned top-down, in a buffer with the padding libswscale's vector loops read
+    // past the end of a row: the caller's picture ends exactly with its last pixel.
+    AVFrame* source = nullptr;
     AVPacket* packet = nullptr;
     AVRational timeBase{1, 1};
     std::int64_t frames = 0;
@@ -207,6 +210,7 @@ struct VideoWriter::State {
     ~State() {
         sws_freeContext(converter);
         av_frame_free(&frame);
+        av_frame_free(&source);
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
         if (container != nullptr) {
@@ -298,6 +302,17 @@ WriteStatus VideoWriter::State::OpenEncoder() {
     frame->color_range = encoder->color_range;
     frame->colorspace = encoder->colorspace;
     error = av_frame_get_buffer(frame, 0);
+    if (error < 0) {
+        return FailFfmpeg(WriteCode::EncoderError, "frame buffer", error);
+    }
+    source = av_frame_alloc();
+    if (source == nullptr) {
+        return Fail(WriteCode::EncoderError, "out of memory for a frame");
+    }
+    source->format = AV_PIX_FMT_BGR24;
+    source->width = format.width;
+    source->height = format.height;
+    error = av_frame_get_buffer(source, 0);
     if (error < 0) {
         return FailFfmpeg(WriteCode::EncoderError, "frame buffer", error);
     }
@@ -492,10 +507,13 @@ WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
         return s.FailFfmpeg(WriteCode::EncoderError, "frame buffer", error);
     }
     // The pictures' rows run bottom-up; the encoder's run top-down.
-    const int rowBytes = s.format.width * 3;
-    const std::uint8_t* top = pixels + static_cast<std::size_t>(rowBytes) * (s.format.height - 1);
-    const int negative = -rowBytes;
-    sws_scale(s.converter, &top, &negative, 0, s.format.height, s.frame->data, s.frame->linesize);
+    const std::size_t rowBytes = static_cast<std::size_t>(s.format.width) * 3;
+    for (int y = 0; y < s.format.height; ++y) {
+        std::memcpy(s.source->data[0] + static_cast<std::size_t>(s.source->linesize[0]) * y,
+                    pixels + rowBytes * (s.format.height - 1 - y), rowBytes);
+    }
+    sws_scale(s.converter, s.source->data, s.source->linesize, 0, s.format.height, s.frame->data,
+              s.frame->linesize);
     s.frame->pts = s.frames;
     s.frame->quality = s.encoder->global_quality;  // what a fixed quantiser reads
     error = avcodec_send_frame(s.encoder, s.frame);

@@ -58,12 +58,9 @@ if ((jobs > 4)); then
     share[tsan]=$((jobs - share[debug] - share[asan] - share[release]))
 fi
 
-# Known failures under the sanitizers that are not races, left out until they are fixed:
-# libswscale reads past the end of a frame's last row, which TSan's allocator leaves unmapped;
-# the cancel in the second test comes too late when the writer is quicker than the test.
+# Tests known to fail under a sanitizer for reasons other than our code, left out of that run
+# (none at present).
 declare -A exclude
-exclude[tsan]='^ExponentAnimation\.(SaveToFileWritesEveryFrameAtTheTypedRate|SavingIsRefusedWithAMessageAndLeavesNothingBehind)$'
-exclude[asan]='^ExponentAnimation\.SavingIsRefusedWithAMessageAndLeavesNothingBehind$'
 
 run_tests() {
     local n=$1 j=$2 start=$SECONDS
