@@ -113,7 +113,8 @@ TEST_F(Player, OpensStoppedOnFrameZeroWithTheButtonImagesAndTheSurfaceOfItsSize)
 }
 
 TEST_F(Player, PlaysToTheLastFrameAndStopsThereAndPlayThereStartsAgainFromZero) {
-    Run(6, 1000, 0, [](AnimationPlayer& p) {
+    // Slow enough that a loaded machine cannot play the frames out within the press itself.
+    Run(6, 10, 0, [](AnimationPlayer& p) {
         Press(p, AnimationPlayer::kPlay);
         EXPECT_TRUE(p.playing);
         EXPECT_EQ(p.GetButtonImage(AnimationPlayer::kPlay), 201);

@@ -110,15 +110,17 @@ TEST_F(ExponentAnimation, ComputeTurnsIntoRunWhichPlaysTheEnginesFrames) {
         EXPECT_EQ(d.GetItemText(1), "Compute");
         EXPECT_FALSE(d.IsItemEnabled(kSave));
         EXPECT_EQ(d.GetComboSelection(kSize), 1);
+        // Few frames: fractional exponents are slow under the sanitizers.
+        Fill(d, "4", "24", "2.0", "3.0");
         Compute(d);
         EXPECT_EQ(d.GetItemText(1), "Run");
         EXPECT_TRUE(d.IsItemEnabled(kSave));
         EXPECT_TRUE(ready());
 
         const CAnimObject& a = *animation();
-        ASSERT_EQ(a.frameCount, 40);
+        ASSERT_EQ(a.frameCount, 4);
         ASSERT_TRUE(a.Complete());
-        EXPECT_EQ(a.frames[1]->exponent, 2 + 1.0 / 39);
+        EXPECT_EQ(a.frames[1]->exponent, 2 + 1.0 / 3);
         auto last = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
         last->exponent = 3;
         last->Render(0, 1);
@@ -126,10 +128,10 @@ TEST_F(ExponentAnimation, ComputeTurnsIntoRunWhichPlaysTheEnginesFrames) {
             auto& player = static_cast<AnimationPlayer&>(shown);
             EXPECT_EQ(player.Template()->id, 113);
             EXPECT_EQ(OnScreen(player), DefaultPicture()) << "frame 0 is the main picture";
-            ASSERT_TRUE(driver::MoveTrackbar(player, AnimationPlayer::kSlider, 39));
+            ASSERT_TRUE(driver::MoveTrackbar(player, AnimationPlayer::kSlider, 3));
             driver::ProcessEvents();
             EXPECT_EQ(OnScreen(player), Bytes(last->pixels, 640, 512));
-            EXPECT_EQ(Bytes(a.frames[39]->ownPixels.data(), 640, 512),
+            EXPECT_EQ(Bytes(a.frames[3]->ownPixels.data(), 640, 512),
                       Bytes(last->pixels, 640, 512));
             player.EndDialog(IDCANCEL);
         });
