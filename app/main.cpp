@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         }
         // A worker stuck in a slow step must not keep the process: the workers get a moment
         // to let go, then the process leaves without freeing what one may still touch.
-        if (!pool.StopAll(std::chrono::seconds(1))) {
+        if (!pool.StopAll(std::chrono::milliseconds(250))) {
             std::_Exit(code);
         }
     }
