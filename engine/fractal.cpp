@@ -248,6 +248,7 @@ void CFractal::WithdrawPart() {
 }
 
 void CFractal::Init(const CFractal* source) {
+    AcceptHelp();
     if (source == nullptr) {
         ResetView();
         FillBuiltinPalettes();

@@ -81,6 +81,10 @@ class CFractal {
     void WithdrawPart();
     // Parts announced that have not ended yet: a run is under way or queued.
     int PartsOutstanding() const { return partsReporting_.load(); }
+    // For the pool: whether a worker may help the run under way, and how many do (under
+    // the pool's lock).
+    bool TakesHelp() const { return acceptsHelp_ && nextChunk_.load() < width; }
+    int helpers = 0;
 
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;
@@ -117,6 +121,8 @@ class CFractal {
     // the blur by the last part, the completion notice (sent or posted) and the end of the run.
     template <typename ColumnFn>
     void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
+    // A renderer whose Render computes its columns through RunColumns may take help.
+    void AcceptHelp() { acceptsHelp_ = true; }
 
     // Without a source: the kind's default view and palettes, palette 0. With one of the same
     // kind: its view (with the seed), then its colouring and palettes, so that the copy
@@ -134,15 +140,19 @@ class CFractal {
     std::atomic<int> partsComputing_{0};
     std::atomic<int> partsReporting_{0};
     std::atomic<int> nextChunk_{0};  // the first column no part of the run has taken yet
+    bool acceptsHelp_ = false;
+
+    template <typename Column>
+    void TakeChunks(Column& column, bool helping);
 };
 
 template <typename ColumnFn>
 void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
                           ColumnFn&& computeColumn) {
+    const bool onPool = RenderThreadPool::ComputesHere(this);
     // A renderer is computed by one run at a time: no synchronous render while the pool
     // still has parts of it.
-    assert(RenderThreadPool::ComputesHere(this) || partsReporting_.load() == 0);
-    done = false;
+    assert(onPool || partsReporting_.load() == 0);
     const int progressEvery = width / 10;
     auto column = [&](int x) {
         if (!cancel.load(std::memory_order_relaxed)) {
@@ -152,15 +162,17 @@ void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
             DeliverNotice(winsys::WM_PROGRESS_STEP, true);
         }
     };
-    if (columnStep > 1 && RenderThreadPool::ComputesHere(this)) {
-        // The parts of a run on the pool take chunks of columns as they get to them, so none
-        // stands idle while another still has columns left. Contiguous chunks, not single
-        // columns: neighbouring columns share the cache lines of every row.
-        for (int start; (start = nextChunk_.fetch_add(kChunkColumns)) < width;) {
-            for (int x = start; x < std::min(width, start + kChunkColumns); ++x) {
-                column(x);
-            }
-        }
+    if (RenderThreadPool::HelpingHere()) {
+        // A worker with nothing of its own computes chunks of the run; its parts end it.
+        TakeChunks(column, true);
+        return;
+    }
+    done = false;
+    if (onPool) {
+        // The parts of a run on the pool, and idle workers that help them, take chunks of
+        // columns as they get to them, so none stands idle while columns are left.
+        TakeChunks(column, false);
+        RenderThreadPool::PartComputed();  // and the helpers' last chunks with it
     } else {
         for (int x = firstColumn; x < width; x += std::max(columnStep, 1)) {
             column(x);
@@ -174,5 +186,19 @@ void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
     if (FinishReporting()) {
         cancel = false;
         done = true;
+    }
+}
+
+template <typename Column>
+void CFractal::TakeChunks(Column& column, bool helping) {
+    // Contiguous chunks, not single columns: neighbouring columns share the cache lines of
+    // every row.
+    for (int start; (start = nextChunk_.fetch_add(kChunkColumns)) < width;) {
+        for (int x = start; x < std::min(width, start + kChunkColumns); ++x) {
+            column(x);
+        }
+        if (helping && RenderThreadPool::WorkWaiting()) {
+            return;  // work of its own for this worker
+        }
     }
 }

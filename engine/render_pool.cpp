@@ -140,6 +140,48 @@ bool RenderThreadPool::ComputesHere(const CFractal* renderer) {
     return threadTask_ != nullptr && threadTask_->renderer == renderer;
 }
 
+bool RenderThreadPool::HelpingHere() {
+    return threadTask_ != nullptr && threadTask_->help;
+}
+
+void RenderThreadPool::PartComputed() {
+    if (threadTask_ == nullptr) {
+        return;
+    }
+    RenderThreadPool& pool = *threadPool_;
+    std::unique_lock guard(pool.lock_);
+    threadTask_->computed = true;
+    CFractal* renderer = threadTask_->renderer;
+    // A helper lets go under this lock, after its last touch of the renderer.
+    pool.idleChanged_.wait(guard, [renderer] { return renderer->helpers == 0; });
+}
+
+bool RenderThreadPool::WorkWaiting() {
+    return threadPool_ != nullptr && threadPool_->workWaiting_.load(std::memory_order_relaxed);
+}
+
+std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::HelpTask() {
+    if (stopping_) {
+        return nullptr;
+    }
+    for (const auto& worker : workers_) {
+        for (const Task* part : {worker->current.get(), worker->handed.get()}) {
+            // Through a part that has not taken its last chunk: that part then waits for
+            // the helper before it ends the run, so the renderer outlives the help.
+            if (part == nullptr || part->help || part->computed || !part->renderer->TakesHelp()) {
+                continue;
+            }
+            auto help = std::make_unique<Task>(*part);
+            help->help = true;
+            help->reported = true;  // no part of the run's count
+            ++part->renderer->helpers;
+            ++part->batch->held_;
+            return help;
+        }
+    }
+    return nullptr;
+}
+
 void RenderThreadPool::CountDone(Task& task) {
     if (task.reported) {
         return;
@@ -151,7 +193,10 @@ void RenderThreadPool::CountDone(Task& task) {
 }
 
 void RenderThreadPool::Release(Task& task) {
-    CountDone(task);
+    CountDone(task);  // nothing for a helper: it was never a part of the count
+    if (task.help) {
+        --task.renderer->helpers;
+    }
     --task.batch->held_;
     idleChanged_.notify_all();
 }
@@ -180,6 +225,7 @@ void RenderThreadPool::DropQueued(const RenderBatch* batch, const CFractal* rend
         return true;
     };
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), dropped), queue_.end());
+    QueueChanged();
     idleChanged_.notify_all();
 }
 
@@ -193,6 +239,7 @@ std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::NextTask(unsigned w) {
     }
     std::unique_ptr<Task> task = std::move(queue_.front());
     queue_.pop_front();
+    QueueChanged();
     return task;
 }
 
@@ -207,7 +254,8 @@ void RenderThreadPool::WorkerLoop(unsigned w) {
         if (stopping_ && !worker.handed) {
             break;
         }
-        for (std::unique_ptr<Task> next = NextTask(w); next; next = NextTask(w)) {
+        for (std::unique_ptr<Task> next = NextTask(w); next || (next = HelpTask());
+             next = NextTask(w)) {
             Task* task = next.get();
             worker.current = std::move(next);
             guard.unlock();
@@ -306,6 +354,16 @@ void RenderBatch::StartJobs() {
         // waits for (a view render started while an animation's frames are queued).
         pool_.queue_.insert(pool_.queue_.begin(), std::make_move_iterator(parts.begin() + next),
                             std::make_move_iterator(parts.end()));
+        pool_.QueueChanged();
+        // Workers left without a part help the ones that took theirs.
+        if (next == parts.size() && next > 0) {
+            for (unsigned w = 0; w < pool_.workerCount; ++w) {
+                const RenderThreadPool::Worker& worker = *pool_.workers_[w];
+                if (!worker.handed && !worker.current) {
+                    woken.push_back(w);
+                }
+            }
+        }
     }
     for (unsigned w : woken) {
         pool_.workers_[w]->wakeUp.release();

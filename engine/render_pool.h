@@ -49,8 +49,15 @@ class RenderThreadPool {
     // Called by a renderer on a worker just before it delivers the completion notice of the
     // part it computes, so that a receiver handling that notice finds the part counted done.
     static void PartEnding();
-    // Whether the calling thread is a worker computing a part of renderer.
+    // Whether the calling thread is a worker computing a part of renderer (or helping it).
     static bool ComputesHere(const CFractal* renderer);
+    // On a worker that helps another's run: computing chunks of it, not a part of its own.
+    static bool HelpingHere();
+    // A part has taken its last chunk: no worker starts helping the run through it, and it
+    // waits until the workers that help have computed theirs.
+    static void PartComputed();
+    // Parts wait in the queue: a helping worker goes back to work of its own.
+    static bool WorkWaiting();
 
     const unsigned workerCount;
 
@@ -65,6 +72,8 @@ class RenderThreadPool {
         int columnStep = 1;
         std::uint64_t run = 0;  // the batch's run the part belongs to
         bool reported = false;  // counted done (PartEnding) already
+        bool help = false;      // chunks of another worker's part, not a part of its own
+        bool computed = false;  // its chunks are taken (PartComputed)
     };
     struct Worker {
         std::counting_semaphore<> wakeUp{0};
@@ -78,6 +87,11 @@ class RenderThreadPool {
     // Under the lock: the next part for worker w (handed to it or first in the queue), or
     // null when it is to sleep.
     std::unique_ptr<Task> NextTask(unsigned w);
+    // Under the lock: chunks of a run under way for a worker with nothing of its own, or
+    // null.
+    std::unique_ptr<Task> HelpTask();
+    // Under the lock: after the queue changed.
+    void QueueChanged() { workWaiting_ = !queue_.empty(); }
     // Under the lock: the part a worker let go of.
     void Release(Task& task);
     // Under the lock: counts the part done for its batch once.
@@ -103,6 +117,7 @@ class RenderThreadPool {
     std::mutex lock_;
     std::condition_variable idleChanged_;      // a part was let go of or dropped
     std::deque<std::unique_ptr<Task>> queue_;  // parts no worker holds yet, in hand-out order
+    std::atomic<bool> workWaiting_{false};     // queue_ is not empty
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::thread> threads_;
     std::atomic<int> running_{0};

@@ -503,7 +503,12 @@ namespace {
 // Records which thread computed each column; column 0 waits at the gate.
 class ColumnLog : public CFractal {
   public:
-    ColumnLog(int width, Gate& gate) : CFractal(width, 1, nullptr), gate_(gate) {}
+    ColumnLog(int width, Gate& gate, HWND notify = nullptr, bool helpable = false)
+        : CFractal(width, 1, notify), gate_(gate) {
+        if (helpable) {
+            AcceptHelp();
+        }
+    }
     void FillBuiltinPalettes() override {}
     void Render(int first, int step) override {
         RunColumns(first, step, false, [&](int x) {
@@ -524,20 +529,32 @@ class ColumnLog : public CFractal {
 };
 }  // namespace
 
-// While one part is held up in its first chunk, the other computes every other column.
-TEST(RenderPool, ThePartsOfARunShareItsColumnsSoNoneWaitsForAnother) {
+// While one part is held up in its first chunk, the other part of the run, or a worker
+// without a part of its own, computes every other column; the run still ends once, by its
+// parts.
+class ColumnSharing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ColumnSharing, NoWorkerWaitsWhileColumnsAreLeft) {
+    const bool oneFramePart = GetParam();
+    SetUiThread();
     Gate gate;
     gate.Close();
+    DoneCounter counter;
     RenderThreadPool pool(2);
     RenderBatch batch(pool);
     const int width = 200, chunk = CFractal::kChunkColumns;
-    ColumnLog r(width, gate);
+    ColumnLog r(width, gate, counter.handle, oneFramePart);
     r.batch = &batch;
-    r.StartRender();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (r.computed < width - chunk && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
+    if (oneFramePart) {
+        batch.AddJob(&r, 1);
+        batch.StartJobs();
+    } else {
+        r.StartRender();
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    WaitServingSends([&] {
+        return r.computed >= width - chunk || std::chrono::steady_clock::now() >= deadline;
+    });
     const int computedWhileHeld = r.computed;
     gate.Open();
     batch.WaitIdle();
@@ -549,4 +566,11 @@ TEST(RenderPool, ThePartsOfARunShareItsColumnsSoNoneWaitsForAnother) {
     }
     EXPECT_TRUE(r.done);
     EXPECT_TRUE(batch.RunComplete());
+    PumpMessages();
+    EXPECT_EQ(counter.done, oneFramePart ? 1 : 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderPool, ColumnSharing, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "OneFrameAndAHelper" : "TwoParts";
+                         });
