@@ -481,14 +481,22 @@ BENCHMARK(H_StrongBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 class TimedFrame : public CMandelbrot {
   public:
     using CMandelbrot::CMandelbrot;
+    // One Render call: the frame's own part, or a worker helping it.
+    struct Span {
+        std::thread::id worker;
+        Clock::time_point begin, end;
+        bool own;
+    };
     void Render(int firstColumn, int columnStep) override {
-        begin = Clock::now();
+        const bool own = !RenderThreadPool::HelpingHere();
+        const auto begin = Clock::now();
         CMandelbrot::Render(firstColumn, columnStep);
-        end = Clock::now();
-        worker = std::this_thread::get_id();
+        const Span span{std::this_thread::get_id(), begin, Clock::now(), own};
+        std::lock_guard guard(lock);
+        spans.push_back(span);
     }
-    Clock::time_point begin, end;
-    std::thread::id worker;
+    std::mutex lock;
+    std::vector<Span> spans;
 };
 
 // 40 single-part frames: besides the rates, the longest time a worker stood idle while
@@ -517,31 +525,39 @@ void I_FrameBatch(benchmark::State& state) {
         batch.WaitIdle();
         state.SetIterationTime(seconds);
         total += seconds;
-        Clock::time_point lastBegin = frames.front()->begin;
+        // Per worker, the gaps between the end of one span of work and the start of its next,
+        // helping included.
+        Clock::time_point lastBegin = start;
+        std::map<std::thread::id, std::vector<TimedFrame::Span>> byWorker;
         for (auto& f : frames) {
-            lastBegin = std::max(lastBegin, f->begin);
-            busy += std::chrono::duration<double>(f->end - f->begin).count();
+            for (const TimedFrame::Span& span : f->spans) {
+                if (span.own) {
+                    lastBegin = std::max(lastBegin, span.begin);
+                }
+                busy += std::chrono::duration<double>(span.end - span.begin).count();
+                byWorker[span.worker].push_back(span);
+            }
             same = same && PictureOf(*f) == reference.picture;
-        }
-        // Per worker, the gaps between one frame's end and its next frame's start.
-        std::map<std::thread::id, std::vector<TimedFrame*>> byWorker;
-        for (auto& f : frames) {
-            byWorker[f->worker].push_back(f.get());
         }
         for (auto& [id, list] : byWorker) {
             std::sort(list.begin(), list.end(),
-                      [](auto* a, auto* b) { return a->begin < b->begin; });
+                      [](const auto& a, const auto& b) { return a.begin < b.begin; });
             for (std::size_t k = 1; k < list.size(); ++k) {
-                longestIdle = std::max(
-                    longestIdle,
-                    std::chrono::duration<double>(list[k]->begin - list[k - 1]->end).count());
+                // Only while a frame still waited: after the last one started, a worker that
+                // finds nothing left to help has nothing to do.
+                if (list[k - 1].end < lastBegin) {
+                    const auto until = std::min(list[k].begin, lastBegin);
+                    longestIdle =
+                        std::max(longestIdle,
+                                 std::chrono::duration<double>(until - list[k - 1].end).count());
+                }
             }
             // A worker that ended before the last frame began: idle while that frame waited
             // (a few microseconds when another worker merely took it first).
-            if (list.back()->end < lastBegin) {
+            if (list.back().end < lastBegin) {
                 longestIdle =
                     std::max(longestIdle,
-                             std::chrono::duration<double>(lastBegin - list.back()->end).count());
+                             std::chrono::duration<double>(lastBegin - list.back().end).count());
             }
         }
     }

@@ -160,6 +160,15 @@ bool RenderThreadPool::WorkWaiting() {
     return threadPool_ != nullptr && threadPool_->workWaiting_.load(std::memory_order_relaxed);
 }
 
+void RenderThreadPool::WakeIdle(unsigned except) {
+    for (unsigned w = 0; w < workerCount; ++w) {
+        const Worker& worker = *workers_[w];
+        if (w != except && !worker.handed && !worker.current) {
+            worker.wakeUp.release();
+        }
+    }
+}
+
 std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::HelpTask() {
     if (stopping_) {
         return nullptr;
@@ -240,6 +249,10 @@ std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::NextTask(unsigned w) {
     std::unique_ptr<Task> task = std::move(queue_.front());
     queue_.pop_front();
     QueueChanged();
+    // Workers asleep for want of work may help this part.
+    if (task->renderer->TakesHelp()) {
+        WakeIdle(w);
+    }
     return task;
 }
 

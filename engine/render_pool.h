@@ -76,7 +76,7 @@ class RenderThreadPool {
         bool computed = false;  // its chunks are taken (PartComputed)
     };
     struct Worker {
-        std::counting_semaphore<> wakeUp{0};
+        mutable std::counting_semaphore<> wakeUp{0};
         // The part handed to this worker while it slept, not yet picked up.
         std::unique_ptr<Task> handed;
         // The part it computes now.
@@ -90,6 +90,8 @@ class RenderThreadPool {
     // Under the lock: chunks of a run under way for a worker with nothing of its own, or
     // null.
     std::unique_ptr<Task> HelpTask();
+    // Under the lock: wakes the workers that sleep for want of work, but for worker except.
+    void WakeIdle(unsigned except);
     // Under the lock: after the queue changed.
     void QueueChanged() { workWaiting_ = !queue_.empty(); }
     // Under the lock: the part a worker let go of.
