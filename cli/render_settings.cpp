@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/render_job.h"
+
 namespace cli {
 
 const char* const kRenderUsage =
@@ -187,6 +189,23 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
         ->type_name("FILE.bmp");
 }
 
+// A view whose numbers overflow would come out blank: refused, naming what placed it.
+void RefuseOverflowingView(const RenderSettings& s, const RawOptions& raw) {
+    if (FitsDoubles(RequestedView(s))) {
+        return;
+    }
+    const bool center = !raw.center.empty(), zoom = !raw.zoom.empty();
+    const std::string options = center && zoom ? "--center and --zoom"
+                                : center       ? "--center"
+                                               : "--zoom";
+    const std::string placing = center && zoom
+                                    ? Quoted(raw.center) + " and " + Quoted(raw.zoom) + " place"
+                                    : Quoted(center ? raw.center : raw.zoom) + " places";
+    throw BadValue(options, placing +
+                                " a view too large for double precision (its bounds or "
+                                "their squares overflow)");
+}
+
 RenderSettings Interpret(const RawOptions& raw) {
     RenderSettings s;
     s.fractal =
@@ -209,6 +228,9 @@ RenderSettings Interpret(const RawOptions& raw) {
     }
     if (!raw.iterations.empty()) {
         s.iterations = ReadInteger("--iterations", raw.iterations, 0);
+    }
+    if (s.centerX || s.zoom) {
+        RefuseOverflowingView(s, raw);
     }
     if (!raw.exponent.empty()) {
         s.exponent = ReadReal("--exponent", raw.exponent);
@@ -250,6 +272,28 @@ RenderSettings Interpret(const RawOptions& raw) {
     return s;
 }
 
+// An empty value is a bad value, not one left out, in either spelling: "--zoom=" before
+// parsing (the parser would take it for a missing value), "--zoom ''" after.
+void RefuseEmptyAssignments(const CLI::App& app, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        const std::string name = arg.substr(0, arg.size() - 1);
+        if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' &&
+            app.get_option_no_throw(name) != nullptr) {
+            throw BadValue(name, "the value is empty");
+        }
+    }
+}
+
+void RefuseEmptyValues(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& value : option->results()) {
+            if (value.empty()) {
+                throw BadValue(option->get_name(), "the value is empty");
+            }
+        }
+    }
+}
+
 class UsageFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override {
@@ -276,7 +320,9 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
     }
     ParseOutcome outcome;
     try {
+        RefuseEmptyAssignments(app, args);
         app.parse(static_cast<int>(argv.size()), argv.data());
+        RefuseEmptyValues(app);
         outcome.settings = Interpret(raw);
         return outcome;
     } catch (const CLI::CallForHelp&) {

@@ -1,5 +1,8 @@
 #include "engine/fractal_view.h"
 
+#include <algorithm>
+#include <cmath>
+
 FractalView PlacedView(double centerX, double centerY, double zoom, int iterations,
                        double exponent) {
     FractalView v;
@@ -13,4 +16,11 @@ FractalView PlacedView(double centerX, double centerY, double zoom, int iteratio
     v.yMin = centerY - halfHeight;
     v.yMax = centerY + halfHeight;
     return v;
+}
+
+bool FitsDoubles(const FractalView& v) {
+    const double reach =
+        std::max({std::fabs(v.xMin), std::fabs(v.xMax), std::fabs(v.yMin), std::fabs(v.yMax)});
+    return std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) &&
+           std::isfinite(reach * reach + reach * reach);
 }

@@ -17,3 +17,8 @@ struct FractalView {
 // command line place it.
 FractalView PlacedView(double centerX, double centerY, double zoom, int iterations,
                        double exponent);
+
+// Whether the view's bounds, its width and height, and the squares of its points (the
+// iteration's first step) are all finite: past that every pixel overflows and the picture
+// comes out blank.
+bool FitsDoubles(const FractalView& view);

@@ -122,6 +122,22 @@ TEST(RenderSettings, BadCommandLinesNameTheCulpritAndExitWith2) {
         {{ok, "--blur", "heavy"}, "--blur"},
         {{ok, "--threads", "0"}, "--threads"},
         {{ok, "--threads", "2000"}, "--threads"},
+        // An empty value is refused like any other bad one, in both spellings.
+        {{ok, "--size", ""}, "--size: the value is empty"},
+        {{ok, "--zoom="}, "--zoom: the value is empty"},
+        {{ok, "--zoom", ""}, "--zoom: the value is empty"},
+        {{ok, "--center", ""}, "--center: the value is empty"},
+        {{ok, "--iterations", ""}, "--iterations: the value is empty"},
+        {{ok, "--threads", ""}, "--threads: the value is empty"},
+        {{ok, "--palette-colors", ""}, "--palette-colors: the value is empty"},
+        {{ok, "--fractal", ""}, "--fractal: the value is empty"},
+        {{"--output", ""}, "--output: the value is empty"},
+        // Views whose bounds, span or squared points overflow would come out blank.
+        {{ok, "--zoom", "1e-320"}, "--zoom: '1e-320' places a view too large"},
+        {{ok, "--zoom", "1e-300"}, "--zoom: '1e-300' places a view too large"},
+        {{ok, "--center", "1e300,0"}, "--center: '1e300,0' places a view too large"},
+        {{ok, "--center", "1.7e308,0", "--zoom", "1e-8"}, "--center and --zoom:"},
+        {{ok, "--fractal", "julia", "--center", "0,-1.7e308", "--zoom", "0.5"}, "--center and"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -137,6 +153,12 @@ TEST(RenderSettings, BadCommandLinesNameTheCulpritAndExitWith2) {
         EXPECT_EQ(std::count(outcome.text.begin(), outcome.text.end(), '\n'), 2) << outcome.text;
         EXPECT_NE(outcome.text.find("\nUsage: quilvane-render"), std::string::npos);
     }
+}
+
+TEST(RenderSettings, ViewsNearTheLimitsOfDoublesAreTaken) {
+    EXPECT_EQ(Parse({"--zoom", "1e-150"}).zoom, 1e-150);  // 1e150 wide: its squares still fit
+    EXPECT_EQ(Parse({"--zoom", "1e300"}).zoom, 1e300);
+    EXPECT_EQ(Parse({"--center", "1e150,-1e150"}).centerX, 1e150);
 }
 
 TEST(RenderSettings, HelpListsEveryOption) {
