@@ -28,3 +28,7 @@ double ReadReal(const Dialog& dialog, int id) {
 std::uint32_t ReadCount(const Dialog& dialog, int id) {
     return ::ReadCount(dialog.GetItemText(id));
 }
+
+std::uint64_t ReadSize(const Dialog& dialog, int id) {
+    return ::ReadSize(dialog.GetItemText(id));
+}

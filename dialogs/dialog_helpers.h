@@ -11,6 +11,7 @@
 // rounded toward zero; the size stays.
 void CenterOverParent(winsys::HWND window);
 
-// ReadReal and ReadCount of the box's text.
+// ReadReal, ReadCount and ReadSize of the box's text.
 double ReadReal(const winsys::Dialog& dialog, int id);
 std::uint32_t ReadCount(const winsys::Dialog& dialog, int id);
+std::uint64_t ReadSize(const winsys::Dialog& dialog, int id);

@@ -93,9 +93,17 @@ double ReadReal(std::string_view text) {
 }
 
 std::uint32_t ReadCount(std::string_view text) {
+    const std::uint64_t value = ReadSize(text);
+    return value > UINT32_MAX ? 0 : static_cast<std::uint32_t>(value);
+}
+
+std::uint64_t ReadSize(std::string_view text) {
     std::size_t start = SkipSpace(text, 0);
     std::size_t end = SkipDigits(text, start);
     std::uint32_t value = 0;
     auto result = std::from_chars(text.data() + start, text.data() + end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        return std::uint64_t{1} << 32;
+    }
     return result.ec == std::errc() ? value : 0;
 }

@@ -19,3 +19,7 @@ double ReadReal(std::string_view text);
 // An unsigned decimal after leading white space; 0 for anything else, including a sign and a
 // value past 32 bits. What follows the digits is ignored.
 std::uint32_t ReadCount(std::string_view text);
+
+// ReadCount for a size that is checked afterwards: a value past 32 bits reads as 2^32 instead
+// of 0, so that a number too large is not taken for none.
+std::uint64_t ReadSize(std::string_view text);

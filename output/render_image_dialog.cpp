@@ -51,9 +51,10 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
         case IDOK:
             ReadView();
             if (settings_.customResolution) {
-                long long w = ReadCount(*this, kWidth);
+                // Read past 32 bits, so that a size too large is reported as such.
+                long long w = static_cast<long long>(ReadSize(*this, kWidth));
                 settings_.customWidth = w % 2 == 1 ? w + 1 : w;
-                settings_.customHeight = ReadCount(*this, kHeight);
+                settings_.customHeight = static_cast<long long>(ReadSize(*this, kHeight));
             }
             EndDialog(IDOK);
             break;

@@ -418,14 +418,28 @@ TEST_F(Explorer, CustomSizesAreMadeEvenAndBadOnesRefused) {
     EXPECT_EQ(FileSize(path), 54 + 2408 * 20);  // rows of 802 pixels padded to 2408 bytes
     std::remove(path.c_str());
 
-    for (auto [w, h] : std::vector<std::pair<const char*, const char*>>{
-             {"8", "20"}, {"100", "0"}, {"", "5"}, {"99999999", "99999999"}}) {
-        driver::OnNextDialog(customSize(w, h));
+    const std::string small = "The picture must be at least 10 pixels wide and 1 pixel high.";
+    const std::string large = "A picture of that size is too large.";
+    struct Case {
+        const char *width, *height;
+        const std::string& message;
+    } refused[] = {
+        {"8", "20", small},
+        {"100", "0", small},
+        {"", "5", small},
+        {"99999999", "99999999", large},
+        {"2147483647", "10", large},  // made even, past 32 bits signed
+        {"4294967296", "10", large},  // past 32 bits, which ReadCount would read as 0
+        {"10", "99999999999", large},
+    };
+    for (const Case& c : refused) {
+        driver::OnNextDialog(customSize(c.width, c.height));
         driver::AnswerNextMessageBox(IDOK);
         Choose(40003);
-        EXPECT_EQ(FileSize(path), -1) << w << "x" << h;
+        EXPECT_EQ(FileSize(path), -1) << c.width << "x" << c.height;
+        EXPECT_EQ(driver::MessageBoxesShown().back().text, c.message) << c.width << "x" << c.height;
     }
-    EXPECT_EQ(driver::MessageBoxesShown().size(), 4u);
+    EXPECT_EQ(driver::MessageBoxesShown().size(), std::size(refused));
     EXPECT_EQ(driver::SavePromptsShown().size(), 1u);
 
     // The dialog opens again on 1024x768, whatever was chosen before.

@@ -128,4 +128,12 @@ TEST(ReadCount, UnsignedDecimalOrZero) {
     }
 }
 
+TEST(ReadSize, TellsANumberPast32BitsFromNone) {
+    EXPECT_EQ(ReadSize("4294967295"), 4294967295u);
+    EXPECT_EQ(ReadSize("4294967296"), std::uint64_t{1} << 32);
+    EXPECT_EQ(ReadSize(" 99999999999999999999x"), std::uint64_t{1} << 32);
+    EXPECT_EQ(ReadSize("-3"), 0u);
+    EXPECT_EQ(ReadSize(""), 0u);
+}
+
 }  // namespace
