@@ -44,7 +44,7 @@ inline const DialogTemplate& Template() {
             {kStaticId, ControlKind::Static, "Label", 50, 5, 40, 8},
             {kPress, ControlKind::Button, "Press", 50, 21, 50, 14},
             {kCheck, ControlKind::CheckBox, "Check", 50, 37, 60, 10},
-            {kList, ControlKind::DropDownList, "", 50, 53, 50, 60},
+            {kList, ControlKind::DropDownList, "", 50, 53, 52, 60},
             {kCombo, ControlKind::DropDownCombo, "", 50, 69, 50, 60},
             {kProgress, ControlKind::ProgressBar, "", 50, 85, 80, 10},
             {kSlider, ControlKind::Trackbar, "", 50, 101, 100, 15},

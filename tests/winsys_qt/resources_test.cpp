@@ -144,6 +144,20 @@ TEST_F(TemplateDialogs, EveryTemplateOpens) {
     }
 }
 
+// In the dialogs' font every text of every template shows whole. The items the program puts in
+// lists are checked as each real dialog opens in its own tests: the driver checks every dialog
+// a script meets.
+TEST_F(TemplateDialogs, EveryTextFitsItsControl) {
+    for (const DialogTemplate& t : DialogTemplates()) {
+        demo::Dialog dialog(t.id);
+        drive::OnNextDialog([&](winsys::Dialog& d) {
+            EXPECT_EQ(drive::TextsCutOff(d), std::vector<std::string>{}) << t.id;
+            d.EndDialog(winsys::IDOK);
+        });
+        dialog.DoModal(nullptr);
+    }
+}
+
 TEST_F(TemplateDialogs, ZoomBoxTakesAPointOnlyForTheMandelbrotSet) {
     for (auto [id, text] : {std::pair{105, "1.5"}, std::pair{115, "15"}}) {
         demo::Dialog dialog(id);

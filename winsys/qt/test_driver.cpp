@@ -5,12 +5,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOption>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -54,6 +57,9 @@ std::string DialogName(const Dialog& d) {
 }
 
 void RunDialogScript(Dialog& dialog) {
+    for (const std::string& cut : TextsCutOff(dialog)) {
+        Fail(cut);
+    }
     if (S().dialogs.empty()) {
         Fail(DialogName(dialog) + " opened with no script for it; cancelled");
     } else {
@@ -129,6 +135,64 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(target, &e);
+}
+
+// Where each kind of control draws its text, as its style lays it out.
+QRect TextRoom(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const int m = label->margin();
+        return label->contentsRect().adjusted(m, m, -m, -m);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+        return w->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, w);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        // The title sits between margins of 8 pixels and takes a space more, as the common
+        // style lays it out.
+        return group->rect().adjusted(8, 0, -8 - group->fontMetrics().horizontalAdvance(' '), 0);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        QRect field = w->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                 QStyle::SC_ComboBoxEditField, w);
+        // An edit field keeps 2 pixels each side and a column for the cursor.
+        return combo->isEditable() ? field.adjusted(2, 0, -3, 0) : field.adjusted(1, 0, -1, 0);
+    }
+    return {};
+}
+
+QString TrimmedEnd(QString text) {
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+std::vector<QString> TextsOf(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        return {label->text()};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        return {button->text()};
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        return {group->title()};
+    }
+    std::vector<QString> texts;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            texts.push_back(combo->itemText(i));
+        }
+    }
+    return texts;
 }
 
 QPoint ToWidget(HWND window, QPoint client) {
@@ -393,6 +457,33 @@ QImage GrabClient(HWND window) {
 bool GrabToPng(HWND window, const std::string& path) {
     QImage picture = Grab(window);
     return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+}
+
+std::vector<std::string> TextsCutOff(const Dialog& dialog) {
+    std::vector<std::string> cut;
+    QWidget* form = dialog.widget();
+    if (form == nullptr) {
+        return cut;
+    }
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect room = TextRoom(w);
+        for (const QString& shown : TextsOf(w)) {
+            const QString text = TrimmedEnd(shown);  // spaces at the end show nothing
+            if (text.trimmed().isEmpty()) {
+                continue;
+            }
+            const QSize need = w->fontMetrics().size(Qt::TextShowMnemonic, text);
+            const bool titled = qobject_cast<QGroupBox*>(w) != nullptr;
+            if (need.width() > room.width() || (!titled && need.height() > room.height())) {
+                cut.push_back(DialogName(dialog) + ": \"" + text.trimmed().toStdString() +
+                              "\" needs " + std::to_string(need.width()) + " x " +
+                              std::to_string(need.height()) + " pixels, its " +
+                              w->metaObject()->className() + " gives it " +
+                              std::to_string(room.width()) + " x " + std::to_string(room.height()));
+            }
+        }
+    }
+    return cut;
 }
 
 void ArmWatchdog(int seconds, std::string what) {

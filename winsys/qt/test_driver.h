@@ -58,6 +58,11 @@ bool PressKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoMo
 // A key pressed while the program is busy: queued, and seen the next time events are handled.
 bool QueueKey(HWND window, int qtKey);
 
+// The texts of an open dialog that its font cuts off, one line each with the room they have:
+// labels, buttons, check boxes, group box titles and every item of a list (edit boxes scroll).
+// Every dialog a script meets is checked as it opens.
+std::vector<std::string> TextsCutOff(const Dialog& dialog);
+
 // Mouse over a window, positions in its client coordinates (they may lie outside it).
 void MoveMouse(HWND window, QPoint at, Qt::MouseButtons held = Qt::NoButton);
 void Drag(HWND window, Qt::MouseButton button, const std::vector<QPoint>& path);
