@@ -24,8 +24,14 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     }
 }
 
-// A sanitizer makes every test several times slower, more so on a loaded machine.
-constexpr int kWatchdogSeconds = kUnderSanitizer ? 600 : 120;
+// A sanitizer or an unoptimised build makes every test several times slower, more so on a
+// loaded machine.
+#ifdef __OPTIMIZE__
+constexpr bool kOptimised = true;
+#else
+constexpr bool kOptimised = false;
+#endif
+constexpr int kWatchdogSeconds = kUnderSanitizer || !kOptimised ? 600 : 120;
 
 class WatchdogListener final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override {

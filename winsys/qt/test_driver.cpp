@@ -50,6 +50,13 @@ void Fail(const std::string& message) {
     }
 }
 
+// How many times slower than an optimised build the tests run here.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 std::string DialogName(const Dialog& d) {
     return d.Template() != nullptr
                ? "dialog " + std::to_string(d.Template()->id) + " \"" + d.Template()->caption + "\""
@@ -273,7 +280,8 @@ void ProcessEvents() {
 }
 
 bool ProcessUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) * kSlowdown;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             Fail("condition not met within " + std::to_string(timeoutMs) + " ms");

@@ -28,7 +28,8 @@ void FinishTest();
 
 // Handles Qt events and queued messages until both are idle.
 void ProcessEvents();
-// Handles events until done() holds; false (and a failure) after timeoutMs, a safety net.
+// Handles events until done() holds; false (and a failure) after timeoutMs, a safety net that
+// waits five times as long in a sanitizer or unoptimised build.
 bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Runs inside the next dialog's modal loop once it has opened; it must end the dialog.
