@@ -1,5 +1,6 @@
 #include "controls/control_fractal.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "anim/zoom_path.h"
@@ -104,12 +105,14 @@ void CControlFractal::DecreaseIterations() {
 }
 
 void CControlFractal::ChangeIterations(bool increase) {
+    assert(!Computing());  // the workers read the limit while they compute
     renderer->iterations = ScaledIterations(renderer->iterations, increase);
     RenderAgain();
     Invalidate();
 }
 
 void CControlFractal::RenderAgain() {
+    assert(!Computing());  // one run at a time on the view's picture
     stopWatch_.Start();
     ++runsStarted;
     renderer->StartRender();

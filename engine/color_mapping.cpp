@@ -1,5 +1,6 @@
 #include "engine/color_mapping.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -13,7 +14,11 @@ constexpr std::int64_t kBandLimit = std::int64_t{1} << 52;
 }  // namespace
 
 ColorMapper::ColorMapper(const ColorTable& table, int iterations)
-    : table_(table), colorCount_(table.colorCount()), iterations_(iterations) {}
+    : table_(table), colorCount_(table.colorCount()), iterations_(iterations) {
+    // Two gradient stops at least and the inside colour; bands that never shrink.
+    assert(colorCount_ >= 3);
+    assert(table.intervalSize >= 0 && table.increment >= 0);
+}
 
 void ColorMapper::PrepareCountTable() {
     const int iterations = iterations_;

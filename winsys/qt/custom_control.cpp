@@ -1,5 +1,7 @@
 #include "winsys/qt/custom_control.h"
 
+#include <cassert>
+
 using namespace winsys;
 
 CCustomControl::~CCustomControl() {
@@ -41,6 +43,7 @@ void CCustomControl::CreateChild(const char* title, std::uint32_t exStyle, int x
 }
 
 std::uint8_t* CCustomControl::CreateBackBuffer() {
+    assert(width > 0 && height > 0);
     bitmap = PixelBuffer(width, height);
     return bitmap.data();
 }
