@@ -42,9 +42,6 @@ class Pump final : public QObject {
 
   protected:
     void customEvent(QEvent* e) override {
-        // Qt hands the event over under a lock of its own that ThreadSanitizer cannot see; the
-        // poster's lock, held while it posted, makes the hand-over of the event visible.
-        { std::lock_guard guard(liveness_->lock); }
         if (e->type() == kPumpEvent) {
             PumpMessages();
         }
