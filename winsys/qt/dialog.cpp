@@ -157,9 +157,10 @@ INT_PTR Dialog::DoModal(HWND owner) {
         bool hookPending = false;
         if (OpenedHook()) {
             hookPending = true;
+            // Also when the dialog has just ended itself and its loop is about to return.
             QTimer::singleShot(0, dialog_, [this, &hookPending] {
                 hookPending = false;
-                if (IsOpen() && OpenedHook()) {
+                if (OpenedHook()) {
                     OpenedHook()(*this);
                 }
             });
