@@ -62,10 +62,29 @@ TEST_F(PromptsTest, SavePromptAppendsTheDefaultExtensionOnlyWhenThereIsNone) {
     }
     drive::AnswerNextSavePrompt(std::nullopt);
     EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
-    drive::AnswerNextSavePrompt(base + "/" + std::string(300, 'x'));
-    EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
     EXPECT_EQ(drive::SavePromptsShown().back().title, "Save File");
     EXPECT_EQ(drive::SavePromptsShown().back().filters[0].pattern, "*.bmp");
+}
+
+// A name the writers cannot take is said, not dropped as if the person had cancelled.
+TEST_F(PromptsTest, ANameTooLongIsRefusedWithAMessageAndThePromptAsksAgain) {
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    const std::string longest = base + std::string(kMaxPathLength - base.size() - 4, 'x');
+    drive::AnswerNextSavePrompt(longest + "y");  // one past the limit with ".bmp"
+    drive::AnswerNextMessageBox(IDOK);
+    drive::AnswerNextSavePrompt(longest);
+    EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), longest + ".bmp");
+    ASSERT_EQ(drive::MessageBoxesShown().size(), 1u);
+    EXPECT_EQ(drive::MessageBoxesShown()[0].caption, "Save File");
+    EXPECT_EQ(drive::MessageBoxesShown()[0].text,
+              "The file name is too long (260 characters, at most 259). Choose a shorter name or "
+              "folder.");
+    EXPECT_EQ(drive::SavePromptsShown().size(), 2u);
+    drive::AnswerNextSavePrompt(base + std::string(300, 'x'));
+    drive::AnswerNextMessageBox(IDOK);
+    drive::AnswerNextSavePrompt(std::nullopt);
+    EXPECT_EQ(PromptSaveFileName(nullptr, kPictures), std::nullopt);
 }
 
 TEST_F(PromptsTest, ExistingFileIsReplacedOnlyAfterTheQuestion) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <string>
 
 #include "winsys/qt/message_box.h"
 #include "winsys/qt/window.h"
@@ -84,7 +85,13 @@ std::optional<std::string> PromptSaveFileName(HWND owner, const SavePrompt& prom
         }
         std::string path = WithDefaultExtension(answer->name, ExtensionOf(prompt, answer->filter));
         if (path.size() > kMaxPathLength) {
-            return std::nullopt;
+            // Said and asked again: closing the prompt without a word would look like a save.
+            MessageBox(owner,
+                       "The file name is too long (" + std::to_string(path.size()) +
+                           " characters, at most " + std::to_string(kMaxPathLength) +
+                           "). Choose a shorter name or folder.",
+                       prompt.title, MB_ICONEXCLAMATION);
+            continue;
         }
         if (!QFileInfo::exists(QString::fromStdString(path))) {
             return path;

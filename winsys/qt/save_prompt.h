@@ -27,7 +27,8 @@ struct SavePrompt {
 
 constexpr std::size_t kMaxPathLength = 259;
 
-// The chosen path (at most kMaxPathLength characters), or nothing when the person cancels.
+// The chosen path (at most kMaxPathLength characters; a longer one is refused with a message
+// and the prompt asks again), or nothing when the person cancels.
 std::optional<std::string> PromptSaveFileName(HWND owner, const SavePrompt& prompt);
 
 // While set, the script returns the name the person would type (nothing: Cancel) with the
