@@ -1,8 +1,8 @@
 // The worker threads that compute renderer runs, and the batches their callers hand work in.
-// A job is a renderer and the number of parts its picture is split into (1: the whole picture
-// on one worker; N: part k computes columns k, k + N, ...). Each caller (the view's run, a file
-// render, an animation's frames) owns a RenderBatch, so one caller's clear or cancel never
-// touches another caller's jobs.
+// A job is a renderer and the number of parts (Render calls, each with its completion notice)
+// its picture is computed in; the parts of a run, and workers with nothing of their own, share
+// its columns in chunks. Each caller (the view's run, a file render, an animation's frames)
+// owns a RenderBatch, so one caller's clear or cancel never touches another caller's jobs.
 #pragma once
 
 #include <atomic>
