@@ -97,6 +97,7 @@ else
 fi
 
 failed=0
+total_passed=0 total_failed=0 total_skipped=0
 for n in "${names[@]}"; do
     if [ "${build_result[$n]}" != ok ]; then
         test_result[$n]="not run"
@@ -107,6 +108,11 @@ for n in "${names[@]}"; do
     test_time[$n]=$(cat "${dir[$n]}/ci-test.time" 2>/dev/null || echo "?")
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1)
     skipped=$(grep -c '(Skipped)$' "$log")
+    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+        total_failed=$((total_failed + BASH_REMATCH[1]))
+        total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
+        total_skipped=$((total_skipped + skipped))
+    fi
     if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]] && ((BASH_REMATCH[1] == 0)); then
         test_result[$n]="${BASH_REMATCH[2]} tests passed, $skipped skipped"
     else
@@ -128,6 +134,8 @@ for n in "${names[@]}"; do
         "${build_time[$n]}" "${test_result[$n]}${test_time[$n]:+ in ${test_time[$n]} s}"
     [ -n "${exclude[$n]:-}" ] && echo "         left out: ${exclude[$n]}"
 done
+# One closing line over the four runs, in the form test reports are read by.
+echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"
 if ((failed)); then
     echo "FAILED"
     exit 1
