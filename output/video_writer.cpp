@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -332,6 +333,19 @@ struct VideoWriter::State {
         }
     }
 
+    // What every call does first: forget FFmpeg's last complaint, and refuse to go on after a
+    // failure or out of order (outOfOrder names the fault). Empty when the call may go on.
+    std::optional<WriteStatus> Enter(const char* outOfOrder) {
+        lastFfmpegError.clear();
+        if (!status.ok()) {
+            return status;
+        }
+        if (outOfOrder != nullptr) {
+            return Fail(WriteCode::Refused, outOfOrder);
+        }
+        return std::nullopt;
+    }
+
     // The first failure ends the video: its temporary goes at once.
     WriteStatus Fail(WriteCode code, const std::string& reason) {
         status = WriteStatus::Failed(code, path, reason);
@@ -531,13 +545,9 @@ VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {
 VideoWriter::~VideoWriter() = default;
 
 WriteStatus VideoWriter::Create(const std::string& path) {
-    lastFfmpegError.clear();
     State& s = *state_;
-    if (!s.status.ok()) {
-        return s.status;
-    }
-    if (s.created) {
-        return s.Fail(WriteCode::Refused, "the video is already open");
+    if (auto refused = s.Enter(s.created ? "the video is already open" : nullptr)) {
+        return *refused;
     }
     s.path = path;
     VideoCodec codec;
@@ -553,14 +563,11 @@ WriteStatus VideoWriter::Create(const std::string& path) {
 }
 
 WriteStatus VideoWriter::Start(const VideoFormat& format) {
-    lastFfmpegError.clear();
     State& s = *state_;
-    if (!s.status.ok()) {
-        return s.status;
-    }
-    if (!s.created || s.started) {
-        return s.Fail(WriteCode::Refused,
-                      s.started ? "the video has already started" : "the video is not open");
+    if (auto refused = s.Enter(s.started    ? "the video has already started"
+                               : !s.created ? "the video is not open"
+                                            : nullptr)) {
+        return *refused;
     }
     if (!s.Keep(CheckVideoFormat(s.path, format)).ok()) {
         return s.status;
@@ -587,14 +594,11 @@ WriteStatus VideoWriter::Open(const std::string& path, const VideoFormat& format
 }
 
 WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
-    lastFfmpegError.clear();
     State& s = *state_;
-    if (!s.status.ok()) {
-        return s.status;
-    }
-    if (!s.started || s.finished) {
-        return s.Fail(WriteCode::Refused,
-                      s.finished ? "the video is already finished" : "the video has not started");
+    if (auto refused = s.Enter(s.finished   ? "the video is already finished"
+                               : !s.started ? "the video has not started"
+                                            : nullptr)) {
+        return *refused;
     }
     if (pixels == nullptr) {
         return s.Fail(WriteCode::Refused, "a frame without pixels");
@@ -625,14 +629,11 @@ WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
 }
 
 WriteStatus VideoWriter::Finish() {
-    lastFfmpegError.clear();
     State& s = *state_;
-    if (!s.status.ok()) {
-        return s.status;
-    }
-    if (!s.started || s.finished) {
-        return s.Fail(WriteCode::Refused,
-                      s.finished ? "the video is already finished" : "the video has not started");
+    if (auto refused = s.Enter(s.finished   ? "the video is already finished"
+                               : !s.started ? "the video has not started"
+                                            : nullptr)) {
+        return *refused;
     }
     if (s.encoder != nullptr) {
         const int error = avcodec_send_frame(s.encoder, nullptr);
