@@ -14,6 +14,10 @@
 #include "scratch_dir.h"
 #include "video_reader.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -232,6 +236,23 @@ TEST_F(VideoWriterFailures, RefusedFormatsWriteNothingAndLeaveTheOldFile) {
         EXPECT_EQ(ReadFile(file), "saved before");
         fs::remove(file);
         EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+// The writer checks frame sizes without loading FFmpeg: it must refuse exactly what FFmpeg's
+// own check refuses. Each width with the tallest frame FFmpeg takes, in a container with no
+// limit of its own below them.
+TEST(VideoFormatCheck, RefusesTheFrameSizesFFmpegRefuses) {
+    const int tallest[][2] = {
+        {1000, 237846}, {16384, 16128}, {65536, 3960}, {262017, 895}, {1 << 20, 127}};
+    for (const auto& [width, height] : tallest) {
+        for (const int h : {height, height + 1}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(h));
+            const bool ffmpegTakes = av_image_check_size(width, h, 0, nullptr) >= 0;
+            EXPECT_EQ(ffmpegTakes, h == height);  // the table is right
+            const WriteStatus s = CheckVideoFormat("a.mkv", {width, h, {24, 1}, VideoCodec::kFfv1});
+            EXPECT_EQ(s.ok(), ffmpegTakes) << s.message;
+        }
     }
 }
 
