@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/color_mapping.h"
@@ -17,6 +19,11 @@ struct ColumnJob {
     double seedX, seedY;
 };
 
+// A row's imaginary coordinate, as every kernel path places it.
+inline double RowIm(const CFractal& f, int y) {
+    return f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
+}
+
 template <PowerRule rule>
 void ComputeColumn(CFractal& f, const ColumnJob& job, int x) {
     const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
@@ -27,7 +34,7 @@ void ComputeColumn(CFractal& f, const ColumnJob& job, int x) {
         if (f.cancel.load(std::memory_order_relaxed)) {
             return;
         }
-        const double im0 = f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
+        const double im0 = RowIm(f, y);
         double re = re0, im = im0;
         const double cr = job.mandelbrot ? re0 : job.seedX;
         const double ci = job.mandelbrot ? im0 : job.seedY;
@@ -60,8 +67,60 @@ void WithColumnKernel(PowerRule rule, Fn&& fn) {
     }
 }
 
+// A row the batches compute, and the row (-1: none) that takes its colours.
+struct RowPlan {
+    int row;
+    int mirror;
+};
+
+// The rows of a picture in order, less those that take another row's colours. With mirror
+// set, a row pairs with a later one whose coordinate is its exact negation, bit for bit (rows
+// ascend, so one walk from both ends finds them); zero and non-finite rows stay unpaired.
+//
+// Why a Mandelbrot row may take its mirror's colours: the orbit of the conjugate point is the
+// conjugate orbit, value by value. IEEE products, sums and square roots are sign-symmetric and
+// round x and -x alike, so each real part is the same and each imaginary part the negation,
+// except that a sum that cancels exactly gives +0 in both orbits. The sign of a zero changes
+// no square, hence no escape test, no count and no |z| (all smooth values use): Square and
+// Multiply orbits always match. The polar step also takes atan2 odd in y, sin odd and cos even
+// (the library's are, as a test checks), and fails only at an imaginary part exactly zero:
+// atan2(+0, x < 0) = pi but atan2(-0, x < 0) = -pi, so a zero of the wrong sign parts the two
+// orbits. Its kernel marks each orbit that fed such a value to a step, and that row's mirror is
+// computed instead. The first step is safe: paired rows have a nonzero imaginary part. The
+// colours copied are the batch kernel's, which equal the reference's shortcuts and all; a cycle
+// the shortcuts stop only repeats values already seen, and past the radius the count is fixed
+// (polar orbits have no smooth values).
+inline std::vector<RowPlan> PlanRows(const CFractal& f, bool mirror) {
+    std::vector<int> mirrorOf(static_cast<std::size_t>(std::max(f.height, 0)), -1);
+    for (int lo = 0, hi = f.height - 1; mirror && lo < hi;) {
+        const double a = RowIm(f, lo), b = RowIm(f, hi);
+        if (!std::isfinite(a)) {
+            ++lo;
+        } else if (!std::isfinite(b)) {
+            --hi;
+        } else if (a >= 0 || b <= 0) {
+            break;
+        } else if (-a == b) {
+            mirrorOf[lo++] = hi;
+            mirrorOf[hi--] = -2;  // taken
+        } else if (-a < b) {
+            --hi;  // no row from lo on is its mirror
+        } else {
+            ++lo;
+        }
+    }
+    std::vector<RowPlan> plan;
+    for (int y = 0; y < f.height; ++y) {
+        if (mirrorOf[y] != -2) {
+            plan.push_back({y, mirrorOf[y]});
+        }
+    }
+    return plan;
+}
+
 // One part's columns through the batch kernels: a column's orbits run as one batch, then its
-// pixels are coloured together. Pixels a cancel leaves unfinished are not coloured.
+// pixels are coloured together. Pixels a cancel leaves unfinished are not coloured. With
+// shortcuts, a Mandelbrot column computes each pair of mirror rows once (see PlanRows).
 class VectorColumns {
   public:
     // A column goes through in batches of at most this many rows, so a very tall picture
@@ -69,8 +128,14 @@ class VectorColumns {
     static constexpr int kBatchRows = 4096;
 
     VectorColumns(const CFractal& f, const ColumnJob& job, bool shortcuts)
-        : job_(job), shortcuts_(shortcuts) {
-        const auto rows = static_cast<std::size_t>(std::min(f.height, kBatchRows));
+        : job_(job),
+          shortcuts_(shortcuts),
+          plan_(PlanRows(f, shortcuts && job.mandelbrot)),
+          // Only the polar step tells a mirrored orbit from the conjugate one.
+          watchAxis_(job.kernel.rule == PowerRule::Polar &&
+                     std::any_of(plan_.begin(), plan_.end(),
+                                 [](const RowPlan& r) { return r.mirror >= 0; })) {
+        const auto rows = std::min(plan_.size(), static_cast<std::size_t>(kBatchRows));
         startRe_.resize(rows);
         startIm_.resize(rows);
         counts_.resize(rows);
@@ -82,20 +147,24 @@ class VectorColumns {
             finalRe_.resize(rows);
             finalIm_.resize(rows);
         }
-        if (f.height <= kBatchRows) {
-            FillRows(f, 0, f.height);  // the same rows for every column
+        if (watchAxis_) {
+            touched_.resize(rows);
+        }
+        if (plan_.size() <= static_cast<std::size_t>(kBatchRows)) {
+            FillRows(f, 0, static_cast<int>(rows));  // the same rows for every column
         }
     }
 
     void Compute(CFractal& f, int x) {
         const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
-        for (int first = 0; first < f.height; first += kBatchRows) {
-            const int rows = std::min(kBatchRows, f.height - first);
-            if (f.height > kBatchRows) {
+        const int total = static_cast<int>(plan_.size());
+        for (int first = 0; first < total; first += kBatchRows) {
+            const int rows = std::min(kBatchRows, total - first);
+            if (total > kBatchRows) {
                 FillRows(f, first, rows);
             }
             std::fill(startRe_.begin(), startRe_.begin() + rows, re0);
-            if (!ComputeBatch(f, x, first, rows)) {
+            if (!ComputeBatch(f, x, first, rows) || !ComputeMirrors(f, x, re0)) {
                 return;
             }
         }
@@ -104,37 +173,92 @@ class VectorColumns {
   private:
     void FillRows(const CFractal& f, int first, int rows) {
         for (int i = 0; i < rows; ++i) {
-            const int y = first + i;
-            startIm_[i] = f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
+            startIm_[i] = RowIm(f, plan_[first + i].row);
         }
     }
 
-    // Rows first .. first + rows - 1 of column x; false when a cancel stopped them.
-    bool ComputeBatch(CFractal& f, int x, int first, int rows) {
+    OrbitBatch BatchOf(int rows, const double* re, const double* im, int* counts, double* fr,
+                       double* fi) const {
         OrbitBatch batch;
         batch.count = rows;
-        batch.startRe = startRe_.data();
-        batch.startIm = startIm_.data();
-        batch.cRe = job_.mandelbrot ? startRe_.data() : cRe_.data();
-        batch.cIm = job_.mandelbrot ? startIm_.data() : cIm_.data();
-        batch.counts = counts_.data();
+        batch.startRe = re;
+        batch.startIm = im;
+        batch.cRe = job_.mandelbrot ? re : cRe_.data();
+        batch.cIm = job_.mandelbrot ? im : cIm_.data();
+        batch.counts = counts;
         if (job_.kernel.smooth) {
-            batch.finalRe = finalRe_.data();
-            batch.finalIm = finalIm_.data();
+            batch.finalRe = fr;
+            batch.finalIm = fi;
         }
         batch.shortcuts = shortcuts_;
+        return batch;
+    }
+
+    std::uint8_t* Colour(CFractal& f, int x, int y, int count, double fr, double fi) const {
+        std::uint8_t* pixel = f.pixels + (static_cast<std::size_t>(y) * f.width + x) * 3;
+        if (job_.kernel.smooth) {
+            job_.mapper.Map(FinalValue(count, fr, fi, job_.kernel), pixel);
+        } else {
+            job_.mapper.MapCount(count == job_.kernel.iterations ? -1 : count, pixel);
+        }
+        return pixel;
+    }
+
+    // The planned rows first .. first + rows - 1 of column x and their mirrors' colours (or
+    // the list of mirrors to compute); false when a cancel stopped them.
+    bool ComputeBatch(CFractal& f, int x, int first, int rows) {
+        OrbitBatch batch = BatchOf(rows, startRe_.data(), startIm_.data(), counts_.data(),
+                                   finalRe_.data(), finalIm_.data());
+        if (watchAxis_) {
+            batch.touchedAxis = touched_.data();
+        }
         const bool complete = IterateOrbitsBatch(batch, job_.kernel, &f.cancel);
+        mirrors_.clear();
+        const bool smooth = job_.kernel.smooth;
         for (int i = 0; i < rows; ++i) {
             const int count = counts_[i];
             if (count == -2) {
                 continue;
             }
-            const std::size_t y = static_cast<std::size_t>(first + i);
-            std::uint8_t* pixel = f.pixels + (y * f.width + x) * 3;
-            if (job_.kernel.smooth) {
-                job_.mapper.Map(FinalValue(count, finalRe_[i], finalIm_[i], job_.kernel), pixel);
+            const RowPlan& r = plan_[first + i];
+            const std::uint8_t* pixel =
+                Colour(f, x, r.row, count, smooth ? finalRe_[i] : 0, smooth ? finalIm_[i] : 0);
+            if (r.mirror < 0) {
+                continue;
+            }
+            if (watchAxis_ && touched_[i] != 0) {
+                mirrors_.push_back(r.mirror);
             } else {
-                job_.mapper.MapCount(count == job_.kernel.iterations ? -1 : count, pixel);
+                std::copy(pixel, pixel + 3,
+                          f.pixels + (static_cast<std::size_t>(r.mirror) * f.width + x) * 3);
+            }
+        }
+        return complete;
+    }
+
+    // The mirrors ComputeBatch could not copy, computed; false when a cancel stopped them.
+    bool ComputeMirrors(CFractal& f, int x, double re0) {
+        const int rows = static_cast<int>(mirrors_.size());
+        if (rows == 0) {
+            return true;
+        }
+        mirrorRe_.assign(rows, re0);
+        mirrorIm_.resize(rows);
+        mirrorCounts_.resize(rows);
+        const bool smooth = job_.kernel.smooth;
+        mirrorFinalRe_.resize(smooth ? rows : 0);
+        mirrorFinalIm_.resize(smooth ? rows : 0);
+        for (int i = 0; i < rows; ++i) {
+            mirrorIm_[i] = RowIm(f, mirrors_[i]);
+        }
+        const bool complete = IterateOrbitsBatch(
+            BatchOf(rows, mirrorRe_.data(), mirrorIm_.data(), mirrorCounts_.data(),
+                    mirrorFinalRe_.data(), mirrorFinalIm_.data()),
+            job_.kernel, &f.cancel);
+        for (int i = 0; i < rows; ++i) {
+            if (mirrorCounts_[i] != -2) {
+                Colour(f, x, mirrors_[i], mirrorCounts_[i], smooth ? mirrorFinalRe_[i] : 0,
+                       smooth ? mirrorFinalIm_[i] : 0);
             }
         }
         return complete;
@@ -142,8 +266,15 @@ class VectorColumns {
 
     const ColumnJob& job_;
     bool shortcuts_;
+    const std::vector<RowPlan> plan_;
+    const bool watchAxis_;
     std::vector<double> startRe_, startIm_, cRe_, cIm_, finalRe_, finalIm_;
     std::vector<int> counts_;
+    std::vector<std::uint8_t> touched_;
+    // Mirrors of orbits that touched the real axis, computed after their batch.
+    std::vector<int> mirrors_;
+    std::vector<double> mirrorRe_, mirrorIm_, mirrorFinalRe_, mirrorFinalIm_;
+    std::vector<int> mirrorCounts_;
 };
 
 // Calls run with a function computing column x by the kernel path in use: the batch kernels,

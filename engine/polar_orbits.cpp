@@ -24,6 +24,9 @@ class PolarLanes {
         : b_(b), k_(k), cancel_(cancel) {}
 
     bool Run() {
+        if (b_.touchedAxis != nullptr) {
+            std::fill(b_.touchedAxis, b_.touchedAxis + b_.count, std::uint8_t{0});
+        }
         for (int s = 0; s < kSlots; ++s) {
             Refill(s);
         }
@@ -45,6 +48,13 @@ class PolarLanes {
     // One step z <- Power(z, p) + c of every lane, as PowerStep takes it for one; idle lanes
     // compute on 0.
     void StepAll() {
+        if (b_.touchedAxis != nullptr) {
+            for (int s = 0; s < kSlots; ++s) {
+                if (pixel_[s] >= 0 && zi_[s] == 0) {
+                    b_.touchedAxis[pixel_[s]] = 1;
+                }
+            }
+        }
         const double p = k_.exponent;
         double r[kSlots], theta[kSlots], rp[kSlots];
         for (int s = 0; s < kSlots; ++s) {

@@ -481,6 +481,9 @@ bool IterateOrbitsBatch(const OrbitBatch& batch, const KernelSetup& k,
                 batch.finalIm[p] = batch.startIm[p];
             }
         }
+        if (batch.touchedAxis != nullptr && k.rule == PowerRule::Polar) {
+            std::fill(batch.touchedAxis, batch.touchedAxis + batch.count, std::uint8_t{0});
+        }
         return true;
     }
     std::fill(batch.counts, batch.counts + batch.count, -2);

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/column_kernel.h"
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
 #include "engine/render_pool.h"
@@ -67,11 +70,12 @@ struct View {
     bool smooth;
     double centerX, centerY, zoom;
     int iterations;
+    int width = 83, height = 151;
 };
 
 std::unique_ptr<CFractal> RendererOf(const View& v) {
-    std::unique_ptr<CFractal> f =
-        MakeRenderer(v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, 83, 151, nullptr);
+    std::unique_ptr<CFractal> f = MakeRenderer(
+        v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, v.width, v.height, nullptr);
     f->SetView(v.centerX, v.centerY, v.iterations, v.zoom, v.exponent);
     f->smoothColoring = v.smooth;
     return f;
@@ -90,7 +94,10 @@ std::vector<std::uint8_t> RenderOnPool(const View& v, KernelPath path, unsigned 
 
 // Views that reach every way an orbit ends: escaping at once, escaping within five steps of
 // the limit, running to the limit, exact cycles, and limits below five steps. Columns of 151
-// rows refill every lane of the widest kernel more than once.
+// rows refill every lane of the widest kernel more than once. Mandelbrot views on the real axis
+// take mirror rows' colours: all of them where the height is a power of two, some where it is
+// odd (a row and its mirror round alike only at some heights), some where the view is off the
+// axis by a whole number of rows.
 const View kViews[] = {
     {"MandelbrotDefault", false, 2, false, -0.75, 0, 1, 64},
     {"MandelbrotDefaultSmooth", false, 2, true, -0.75, 0, 1, 64},
@@ -106,6 +113,15 @@ const View kViews[] = {
     {"MandelbrotFractionalSmoothFlag", false, 2.5, true, -0.1, 0.7, 8, 120},
     {"MandelbrotFirstPower", false, 1, false, -0.75, 0, 1, 40},
     {"MandelbrotNegative", false, -2, false, 0, 0, 1, 60},
+    {"MirrorSquareSmooth", false, 2, true, -0.75, 0, 1, 64, 83, 64},
+    {"MirrorSquareZoomed", false, 2, false, -1.4, 0, 50, 500, 83, 64},
+    {"MirrorCube", false, 3, false, 0, 0, 1, 200, 83, 64},
+    {"MirrorFractional", false, 2.5, false, -0.75, 0, 1, 256, 83, 64},
+    {"MirrorFractionalPartly", false, 2.5, false, -0.75, 0.15625, 1, 256, 83, 64},
+    {"MirrorOneAndAHalf", false, 1.5, false, -0.5, 0, 1, 200},
+    {"MirrorFirstPower", false, 1, true, -0.75, 0, 1, 40, 83, 64},
+    {"MirrorNegative", false, -2, false, 0, 0, 1, 60, 83, 64},
+    {"MirrorTallFractional", false, 2.5, false, -0.75, 0, 1, 12, 3, 9001},
     {"JuliaDefault", true, 2, false, 0, 0, 1, 128},
     {"JuliaDeepSmooth", true, 2, true, 0.05, 0.3, 50, 2000},
     {"JuliaCube", true, 3, false, 0, 0, 1, 400},
@@ -296,6 +312,126 @@ TEST(VectorKernel, CancelledRunColoursOnlyFinishedPixelsAndSkipsTheBlur) {
                     << i / 3;
             }
             EXPECT_GT(coloured, 0);
+        }
+    }
+}
+
+// Rows pair only with a row whose coordinate is their exact negation, each row in one place, as
+// a search of every pair of rows finds them; the real axis and unmatched rows stay unpaired.
+TEST(MirrorRows, RowsPairWithTheirExactNegation) {
+    struct Case {
+        double centerY;
+        int height;
+    };
+    for (const Case c :
+         {Case{0, 512}, Case{0.15625, 64}, Case{0, 151}, Case{0, 2}, Case{0.1, 64}}) {
+        SCOPED_TRACE(testing::Message() << c.centerY << " " << c.height);
+        CMandelbrot f(5, c.height, nullptr);
+        f.SetView(-0.75, c.centerY, 64, 1, 2);
+        const auto bits = [&](int y, double sign) {
+            const double v = sign * RowIm(f, y);
+            std::uint64_t b;
+            std::memcpy(&b, &v, sizeof b);
+            return b;
+        };
+        std::size_t matched = 0;  // rows below the axis with a mirror somewhere
+        for (int y = 0; y < c.height; ++y) {
+            bool has = false;
+            for (int m = 0; m < c.height; ++m) {
+                has = has || (RowIm(f, y) < 0 && bits(m, 1) == bits(y, -1));
+            }
+            matched += has;
+        }
+        std::vector<int> seen(c.height, 0);
+        std::size_t pairs = 0;
+        for (const RowPlan& r : PlanRows(f, true)) {
+            ++seen[r.row];
+            if (r.mirror >= 0) {
+                ++pairs;
+                ++seen[r.mirror];
+                EXPECT_EQ(bits(r.mirror, 1), bits(r.row, -1)) << r.row;
+            }
+        }
+        EXPECT_EQ(pairs, matched);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), c.height);
+        EXPECT_EQ(PlanRows(f, false).size(), static_cast<std::size_t>(c.height));
+    }
+}
+
+// A step whose imaginary part cancels exactly gives +0 in an orbit and in its mirror alike, so
+// the next arc tangent is pi in both and the two orbits part: here their counts differ. The
+// polar kernel marks such orbits (and those starting on the axis), and the picture computes the
+// mirror row of one instead of taking its colours.
+TEST(MirrorRows, OrbitsMeetingTheAxisAreComputedNotCopied) {
+    PathGuard guard;
+    struct Crafted {
+        double exponent, re, im;  // the first step's imaginary part is exactly 0
+    };
+    for (const Crafted c : {Crafted{2.5, -0.311699147003907, 0.91257311662361984},
+                            Crafted{1.5, -0.64269168269537758, 0.43064879980643156}}) {
+        SCOPED_TRACE(c.exponent);
+        const KernelSetup k(256, c.exponent, false);
+        double zr = c.re, zi = c.im, mr = c.re, mi = -c.im;
+        ASSERT_NE(ReferenceOrbit(zr, zi, c.re, c.im, k), ReferenceOrbit(mr, mi, c.re, -c.im, k));
+
+        std::vector<double> re = {c.re, c.re, -1, 0.3}, im = {c.im, -c.im, 0, 0.5};
+        std::vector<int> counts(re.size());
+        std::vector<std::uint8_t> touched(re.size(), 7);
+        OrbitBatch b = MandelbrotBatch(re, im, counts, true);
+        b.touchedAxis = touched.data();
+        ASSERT_TRUE(IterateOrbitsBatch(b, k, nullptr));
+        EXPECT_EQ(touched, (std::vector<std::uint8_t>{1, 1, 1, 0}));
+
+        // The point over its mirror, as one pair of rows.
+        auto f = MakeRenderer(FractalKind::Mandelbrot, 1, 2, nullptr);
+        FractalView v = f->View();
+        v.xMin = c.re;
+        v.xMax = c.re + 1;
+        v.yMin = -c.im;
+        v.yMax = 3 * c.im;
+        v.iterations = k.iterations;
+        v.exponent = c.exponent;
+        f->ApplyView(v);
+        ASSERT_EQ(RowIm(*f, 1), c.im);
+        ASSERT_EQ(PlanRows(*f, true).size(), 1u);
+        SetKernelPath(KernelPath::Scalar);
+        f->Render(0, 1);
+        const std::vector<std::uint8_t> reference(f->pixels, f->pixels + 6);
+        ASSERT_FALSE(std::equal(reference.begin(), reference.begin() + 3, reference.begin() + 3));
+        SetKernelPath(KernelPath::VectorWithShortcuts);
+        std::fill(f->pixels, f->pixels + 6, std::uint8_t{0});
+        f->Render(0, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(f->pixels, f->pixels + 6), reference);
+    }
+}
+
+// Mirror rows of polar orbits rest on the library: atan2 odd in y, sin odd and cos even, over
+// the arguments the step gives them (the angles atan2 returns, times exponents of either sign).
+// The negations are hidden from the compiler, which would otherwise assume the symmetry.
+TEST(MirrorRows, TheLibrarysAngleFunctionsAreSymmetric) {
+    const auto opaque = [](double v) {
+        volatile double hidden = v;
+        return hidden;
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> scale(-60, 60);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<double, double>> points = {
+        {0, -1}, {1e-310, -1}, {1, -0.0}, {1, 0}, {1, -inf}, {inf, -1}, {inf, -inf}, {2, -1e300}};
+    for (int i = 0; i < 100000; ++i) {
+        points.emplace_back(std::ldexp(unit(random), scale(random)),
+                            std::ldexp(unit(random), scale(random)));
+        points.emplace_back(unit(random) * 2, unit(random) * 2);
+    }
+    for (const auto& [y, x] : points) {
+        const double theta = std::atan2(y, x);
+        ASSERT_TRUE(same(std::atan2(opaque(-y), x), -theta)) << y << " " << x;
+        for (double p : {2.5, -2.0, 1.5, 1.0, -0.5, 1e9 + 0.5}) {
+            const double a = p * theta, minus = opaque(-a);
+            ASSERT_TRUE(same(std::sin(minus), -std::sin(a)) && same(std::cos(minus), std::cos(a)))
+                << a;
         }
     }
 }
