@@ -316,6 +316,57 @@ TEST(VectorKernel, CancelledRunColoursOnlyFinishedPixelsAndSkipsTheBlur) {
     }
 }
 
+// A cancel leaves a pair of mirror rows coloured together or not at all, and what it colours
+// is the reference's. An orbit at the edge of the set runs until the cancel (single-threaded,
+// the columns after it wait).
+TEST(MirrorRows, CancelledRunColoursPairsTogether) {
+    PathGuard guard;
+    auto prepare = [](CFractal& r) {
+        r.customTable.intervalSize = 20;  // bands of fixed length: colours ignore the limit
+        r.customTable.increment = 40;
+        r.SelectPalette(-1);
+    };
+    CMandelbrot reference(40, 32, nullptr);
+    prepare(reference);
+    reference.iterations = 30000;
+    SetKernelPath(KernelPath::Scalar);
+    reference.Render(0, 1);
+
+    SetKernelPath(KernelPath::VectorWithShortcuts);
+    CMandelbrot f(40, 32, nullptr);
+    prepare(f);
+    f.iterations = std::numeric_limits<int>::max();
+    std::fill(f.pixels, f.pixels + 40 * 32 * 3, std::uint8_t{7});
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        f.cancel = true;
+    });
+    f.Render(0, 1);
+    canceller.join();
+    EXPECT_TRUE(f.done);
+    const auto coloured = [&](int x, int y) {
+        const std::uint8_t* p = f.pixels + (y * 40 + x) * 3;
+        return !(p[0] == 7 && p[1] == 7 && p[2] == 7);
+    };
+    int count = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (coloured(x, y)) {
+                ++count;
+                const std::size_t i = (y * 40 + x) * 3;
+                ASSERT_TRUE(std::equal(f.pixels + i, f.pixels + i + 3, reference.pixels + i))
+                    << x << " " << y;
+            }
+        }
+    }
+    EXPECT_GT(count, 0);
+    for (const RowPlan& r : PlanRows(f, true)) {
+        for (int x = 0; r.mirror >= 0 && x < 40; ++x) {
+            EXPECT_EQ(coloured(x, r.row), coloured(x, r.mirror)) << x << " " << r.row;
+        }
+    }
+}
+
 // Rows pair only with a row whose coordinate is their exact negation, each row in one place, as
 // a search of every pair of rows finds them; the real axis and unmatched rows stay unpaired.
 TEST(MirrorRows, RowsPairWithTheirExactNegation) {
