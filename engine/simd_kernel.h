@@ -35,8 +35,8 @@ struct OrbitBatch {
     double* finalIm = nullptr;
     // Out when set, for the polar rule only (the other rules leave it alone): 1 for a pixel
     // whose orbit fed a value with imaginary part exactly zero, of either sign, to a power
-    // step before it left the radius or ended, else 0. Only there does the mirror image of
-    // an orbit under conjugation part from the orbit's own conjugate (atan2(±0, x < 0) = ±π).
+    // step before it left the radius or ended, else 0. Only such an orbit can differ from the
+    // conjugate of its conjugate point's orbit: atan2(+0, x < 0) is pi, atan2(-0, x < 0) -pi.
     std::uint8_t* touchedAxis = nullptr;
     bool shortcuts = true;
 };
