@@ -5,10 +5,14 @@
 
 #include "app/main_window.h"
 #include "engine/render_pool.h"
+#include "output/file_replacement.h"
 #include "winsys/qt/event_pump.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Before any save starts: a logout or a Ctrl-C in the terminal must not leave a half
+    // written temporary beside the user's file.
+    FileReplacement::InstallSignalCleanup();
     winsys::InstallMessagePump();
     RenderThreadPool pool;
     int code = 0;
