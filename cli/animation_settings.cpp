@@ -364,6 +364,10 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
             break;
         }
         case AnimationKind::Julia:
+            // The explorer's Julia animation refuses a limit of 0 too.
+            if (s.picture.iterations == 0) {
+                throw BadValue("--iterations", "a Julia animation needs 1 or more iterations");
+            }
             s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
             s.framesPerSegment =
                 ReadCount("--frames-per-segment",

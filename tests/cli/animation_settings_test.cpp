@@ -136,6 +136,7 @@ TEST(AnimationSettings, RefusalsNameTheOptionAndExitWith2) {
         {With(kJulia, {"--seed", "0,0"}), "--seed"},
         {With(kJulia, {"--fractal", "mandelbrot"}), "--fractal"},
         {With(kJulia, {"--frames-per-segment", "2"}), "--frames-per-segment: is given twice"},
+        {With(kJulia, {"--iterations", "0"}), "--iterations: a Julia animation needs 1 or more"},
         {{"--animation", "zoom", "--keys", "0,0,1,64", "--frames-per-step", "4", "--output",
           "a.avi"},
          "--keys: needs at least two keys"},
