@@ -11,14 +11,9 @@
 
 // Frees a picture the way it was allocated.
 struct PixelBufferRelease {
-    bool fromCalloc = false;
-    void operator()(std::uint8_t* p) const {
-        if (fromCalloc) {
-            std::free(p);
-        } else {
-            delete[] p;
-        }
-    }
+    void* mapping = nullptr;  // null: from new[]
+    std::size_t mappedBytes = 0;
+    void operator()(std::uint8_t* p) const;
 };
 
 class PixelBuffer {
@@ -26,19 +21,8 @@ class PixelBuffer {
     PixelBuffer() = default;
     // Zeroed. Throws std::bad_alloc when the picture cannot be allocated (also for sizes whose
     // byte count does not fit).
-    PixelBuffer(int width, int height) : width_(width), height_(height) {
-        const std::size_t n = ByteCount(width, height);
-        if (n >= kFreshPagesFrom) {
-            // Fresh zero pages from the system, instead of one thread writing zeros over the
-            // whole picture before the workers start (a quarter of a 16000 x 16000 render).
-            bytes_ = Bytes(static_cast<std::uint8_t*>(std::calloc(n, 1)), Release{true});
-            if (!bytes_) {
-                throw std::bad_alloc();
-            }
-        } else {
-            bytes_ = Bytes(new std::uint8_t[n](), Release{false});
-        }
-    }
+    PixelBuffer(int width, int height)
+        : width_(width), height_(height), bytes_(Allocate(ByteCount(width, height))) {}
 
     static std::size_t ByteCount(int width, int height) {
         if (width < 0 || height < 0) {
@@ -61,11 +45,8 @@ class PixelBuffer {
     explicit operator bool() const { return bytes_ != nullptr; }
 
   private:
-    // Below this the zeros cost nothing worth a second way of allocating.
-    static constexpr std::size_t kFreshPagesFrom = std::size_t{16} << 20;
-
     using Bytes = std::unique_ptr<std::uint8_t[], PixelBufferRelease>;
-    using Release = PixelBufferRelease;
+    static Bytes Allocate(std::size_t n);
 
     int width_ = 0;
     int height_ = 0;
