@@ -19,14 +19,17 @@ struct ColumnJob {
     double seedX, seedY;
 };
 
-// A row's imaginary coordinate, as every kernel path places it.
+// A row's imaginary coordinate and a column's real one, as every kernel path places them.
 inline double RowIm(const CFractal& f, int y) {
     return f.yMin + (static_cast<double>(y) / f.height) * (f.yMax - f.yMin);
+}
+inline double ColumnRe(const CFractal& f, int x) {
+    return f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
 }
 
 template <PowerRule rule>
 void ComputeColumn(CFractal& f, const ColumnJob& job, int x) {
-    const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
+    const double re0 = ColumnRe(f, x);
     // Both kinds see a cancel before every step (and inside long powers): one row of a
     // Julia set at a large limit would otherwise hold it for minutes.
     const std::atomic<bool>* stepCancel = &f.cancel;
@@ -73,9 +76,40 @@ struct RowPlan {
     int mirror;
 };
 
+// For each of count ascending coordinates at(i), the index of the one that is its exact
+// negation, bit for bit (one walk from both ends finds them), the index itself for a zero, or
+// -1; non-finite coordinates stay unpaired.
+template <typename Coordinate>
+std::vector<int> NegationPartners(int count, Coordinate&& at) {
+    std::vector<int> partner(static_cast<std::size_t>(std::max(count, 0)), -1);
+    for (int lo = 0, hi = count - 1; lo < hi;) {
+        const double a = at(lo), b = at(hi);
+        if (!std::isfinite(a)) {
+            ++lo;
+        } else if (!std::isfinite(b)) {
+            --hi;
+        } else if (a >= 0 || b <= 0) {
+            break;
+        } else if (-a == b) {
+            partner[lo++] = hi;
+            partner[hi--] = lo - 1;
+        } else if (-a < b) {
+            --hi;  // no coordinate from lo on is its negation
+        } else {
+            ++lo;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (at(i) == 0) {
+            partner[i] = i;
+        }
+    }
+    return partner;
+}
+
 // The rows of a picture in order, less those that take another row's colours. With mirror
-// set, a row pairs with a later one whose coordinate is its exact negation, bit for bit (rows
-// ascend, so one walk from both ends finds them); zero and non-finite rows stay unpaired.
+// set, a row pairs with a later one whose coordinate is its exact negation (NegationPartners);
+// zero and non-finite rows stay unpaired.
 //
 // Why a Mandelbrot row may take its mirror's colours: the orbit of the conjugate point is the
 // conjugate orbit, value by value. IEEE products, sums and square roots are sign-symmetric and
@@ -91,36 +125,51 @@ struct RowPlan {
 // the shortcuts stop only repeats values already seen, and past the radius the count is fixed
 // (polar orbits have no smooth values).
 inline std::vector<RowPlan> PlanRows(const CFractal& f, bool mirror) {
-    std::vector<int> mirrorOf(static_cast<std::size_t>(std::max(f.height, 0)), -1);
-    for (int lo = 0, hi = f.height - 1; mirror && lo < hi;) {
-        const double a = RowIm(f, lo), b = RowIm(f, hi);
-        if (!std::isfinite(a)) {
-            ++lo;
-        } else if (!std::isfinite(b)) {
-            --hi;
-        } else if (a >= 0 || b <= 0) {
-            break;
-        } else if (-a == b) {
-            mirrorOf[lo++] = hi;
-            mirrorOf[hi--] = -2;  // taken
-        } else if (-a < b) {
-            --hi;  // no row from lo on is its mirror
-        } else {
-            ++lo;
-        }
-    }
     std::vector<RowPlan> plan;
+    if (!mirror) {
+        for (int y = 0; y < f.height; ++y) {
+            plan.push_back({y, -1});
+        }
+        return plan;
+    }
+    const std::vector<int> partner = NegationPartners(f.height, [&](int y) { return RowIm(f, y); });
     for (int y = 0; y < f.height; ++y) {
-        if (mirrorOf[y] != -2) {
-            plan.push_back({y, mirrorOf[y]});
+        if (partner[y] < 0 || partner[y] > y) {
+            plan.push_back({y, partner[y]});
+        } else if (partner[y] == y) {
+            plan.push_back({y, -1});
         }
     }
     return plan;
 }
 
+// Whether a Julia orbit from -z0 ends with the count and |z| of the orbit from z0: for z^2
+// and the other even powers.
+//
+// Why: +, - and * round the exact result, a function of the operands' values alone, so
+// operands equal up to the signs of zeros give results equal up to the signs of zeros (or NaN
+// in both), and such a sign changes no square, hence no escape test, no count and no |z| (all
+// smooth values use). Rounding is symmetric: (-a)(-b) is ab bit for bit, (-a)b is -(ab), and a
+// sum of negated terms is the negated sum except that an exact cancellation gives +0 in both.
+// So the square of -z0 is the square of z0 ((-x)(-x) - (-y)(-y) and (2(-x))(-y)), and in the
+// Multiply rule each product by -z0 is the negated product by z0 up to zero signs: the k-th
+// power of -z0 is (-1)^k times the k-th power of z0, the even power the same. From there both
+// orbits add the same seed. A pixel at a zero coordinate pairs with one at the same zero,
+// which starts at -z0 up to that zero's sign. The reference tests nothing before the first
+// step, and the colours copied are the batch kernel's, which equal the reference's.
+inline bool NegationSymmetric(const KernelSetup& k) {
+    return k.rule == PowerRule::Square ||
+           (k.rule == PowerRule::Multiply && k.multiplications % 2 == 1);
+}
+
 // One part's columns through the batch kernels: a column's orbits run as one batch, then its
 // pixels are coloured together. Pixels a cancel leaves unfinished are not coloured. With
-// shortcuts, a Mandelbrot column computes each pair of mirror rows once (see PlanRows).
+// shortcuts, a Mandelbrot column computes each pair of mirror rows once (see PlanRows), and a
+// Julia set of an even power each pair of opposite pixels (see NegationSymmetric): the lower
+// column of a pair of opposite columns computes all its rows and colours the opposite pixels
+// in the other, which computes only the rows without an opposite row; a column at re 0 pairs
+// its own rows. So each pixel has one writer, and a cancel colours a pair together or leaves
+// both.
 class VectorColumns {
   public:
     // A column goes through in batches of at most this many rows, so a very tall picture
@@ -128,14 +177,30 @@ class VectorColumns {
     static constexpr int kBatchRows = 4096;
 
     VectorColumns(const CFractal& f, const ColumnJob& job, bool shortcuts)
-        : job_(job),
-          shortcuts_(shortcuts),
-          plan_(PlanRows(f, shortcuts && job.mandelbrot)),
-          // Only the polar step tells a mirrored orbit from the conjugate one.
-          watchAxis_(job.kernel.rule == PowerRule::Polar &&
-                     std::any_of(plan_.begin(), plan_.end(),
-                                 [](const RowPlan& r) { return r.mirror >= 0; })) {
-        const auto rows = std::min(plan_.size(), static_cast<std::size_t>(kBatchRows));
+        : job_(job), shortcuts_(shortcuts) {
+        const bool opposite = shortcuts && !job.mandelbrot && NegationSymmetric(job.kernel);
+        plans_[kOwnColumn] = PlanRows(f, shortcuts && (job.mandelbrot || opposite));
+        if (opposite) {
+            columnPartner_ = NegationPartners(f.width, [&](int x) { return ColumnRe(f, x); });
+            const std::vector<int> rowPartner =
+                NegationPartners(f.height, [&](int y) { return RowIm(f, y); });
+            for (int y = 0; y < f.height; ++y) {
+                plans_[kPrimary].push_back({y, rowPartner[y]});
+                if (rowPartner[y] < 0) {
+                    plans_[kSecondary].push_back({y, -1});
+                }
+            }
+            plans_[kAllRows] = PlanRows(f, false);
+        }
+        // Only the polar step tells a mirrored orbit from the conjugate one.
+        watchAxis_ = job.kernel.rule == PowerRule::Polar &&
+                     std::any_of(plans_[kOwnColumn].begin(), plans_[kOwnColumn].end(),
+                                 [](const RowPlan& r) { return r.mirror >= 0; });
+        std::size_t longest = 0;
+        for (const std::vector<RowPlan>& plan : plans_) {
+            longest = std::max(longest, plan.size());
+        }
+        const auto rows = std::min(longest, static_cast<std::size_t>(kBatchRows));
         startRe_.resize(rows);
         startIm_.resize(rows);
         counts_.resize(rows);
@@ -150,30 +215,44 @@ class VectorColumns {
         if (watchAxis_) {
             touched_.resize(rows);
         }
-        if (plan_.size() <= static_cast<std::size_t>(kBatchRows)) {
-            FillRows(f, 0, static_cast<int>(rows));  // the same rows for every column
-        }
     }
 
     void Compute(CFractal& f, int x) {
-        const double re0 = f.xMin + (static_cast<double>(x) / f.width) * (f.xMax - f.xMin);
-        const int total = static_cast<int>(plan_.size());
+        int plan = kOwnColumn, copyColumn = x;  // where the mirror rows' colours go
+        if (!columnPartner_.empty()) {
+            const int partner = columnPartner_[x];
+            plan = partner < 0   ? kAllRows
+                   : partner > x ? kPrimary
+                   : partner < x ? kSecondary
+                                 : kOwnColumn;
+            copyColumn = partner < 0 ? x : partner;
+        }
+        const std::vector<RowPlan>& rowPlan = plans_[plan];
+        const double re0 = ColumnRe(f, x);
+        const int total = static_cast<int>(rowPlan.size());
         for (int first = 0; first < total; first += kBatchRows) {
             const int rows = std::min(kBatchRows, total - first);
-            if (total > kBatchRows) {
-                FillRows(f, first, rows);
+            if (total > kBatchRows || filled_ != plan) {
+                FillRows(f, rowPlan, first, rows);
+                // The same rows for the next column of this plan, unless in batches.
+                filled_ = total > kBatchRows ? -1 : plan;
             }
             std::fill(startRe_.begin(), startRe_.begin() + rows, re0);
-            if (!ComputeBatch(f, x, first, rows) || !ComputeMirrors(f, x, re0)) {
+            if (!ComputeBatch(f, x, copyColumn, rowPlan, first, rows) ||
+                !ComputeMirrors(f, x, re0)) {
                 return;
             }
         }
     }
 
   private:
-    void FillRows(const CFractal& f, int first, int rows) {
+    // Which rows a column computes: those of a Mandelbrot column or a column pairing its own
+    // rows, of the lower and the upper column of a pair, and of a column without a pair.
+    enum Plan { kOwnColumn, kPrimary, kSecondary, kAllRows, kPlans };
+
+    void FillRows(const CFractal& f, const std::vector<RowPlan>& plan, int first, int rows) {
         for (int i = 0; i < rows; ++i) {
-            startIm_[i] = RowIm(f, plan_[first + i].row);
+            startIm_[i] = RowIm(f, plan[first + i].row);
         }
     }
 
@@ -204,9 +283,10 @@ class VectorColumns {
         return pixel;
     }
 
-    // The planned rows first .. first + rows - 1 of column x and their mirrors' colours (or
-    // the list of mirrors to compute); false when a cancel stopped them.
-    bool ComputeBatch(CFractal& f, int x, int first, int rows) {
+    // The planned rows first .. first + rows - 1 of column x and their mirrors' colours in
+    // column copyColumn (or the list of mirrors to compute); false when a cancel stopped them.
+    bool ComputeBatch(CFractal& f, int x, int copyColumn, const std::vector<RowPlan>& plan,
+                      int first, int rows) {
         OrbitBatch batch = BatchOf(rows, startRe_.data(), startIm_.data(), counts_.data(),
                                    finalRe_.data(), finalIm_.data());
         if (watchAxis_) {
@@ -220,7 +300,7 @@ class VectorColumns {
             if (count == -2) {
                 continue;
             }
-            const RowPlan& r = plan_[first + i];
+            const RowPlan& r = plan[first + i];
             const std::uint8_t* pixel =
                 Colour(f, x, r.row, count, smooth ? finalRe_[i] : 0, smooth ? finalIm_[i] : 0);
             if (r.mirror < 0) {
@@ -229,8 +309,9 @@ class VectorColumns {
             if (watchAxis_ && touched_[i] != 0) {
                 mirrors_.push_back(r.mirror);
             } else {
-                std::copy(pixel, pixel + 3,
-                          f.pixels + (static_cast<std::size_t>(r.mirror) * f.width + x) * 3);
+                std::copy(
+                    pixel, pixel + 3,
+                    f.pixels + (static_cast<std::size_t>(r.mirror) * f.width + copyColumn) * 3);
             }
         }
         return complete;
@@ -266,8 +347,12 @@ class VectorColumns {
 
     const ColumnJob& job_;
     bool shortcuts_;
-    const std::vector<RowPlan> plan_;
-    const bool watchAxis_;
+    std::vector<RowPlan> plans_[kPlans];
+    // For a Julia set mirrored through the origin, each column's opposite (see
+    // NegationPartners); else empty.
+    std::vector<int> columnPartner_;
+    bool watchAxis_ = false;
+    int filled_ = -1;  // the plan whose rows startIm_ holds
     std::vector<double> startRe_, startIm_, cRe_, cIm_, finalRe_, finalIm_;
     std::vector<int> counts_;
     std::vector<std::uint8_t> touched_;

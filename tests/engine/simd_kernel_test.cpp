@@ -71,6 +71,8 @@ struct View {
     double centerX, centerY, zoom;
     int iterations;
     int width = 83, height = 151;
+    bool seeded = false;  // else the default seed
+    double seedX = 0, seedY = 0;
 };
 
 std::unique_ptr<CFractal> RendererOf(const View& v) {
@@ -78,6 +80,9 @@ std::unique_ptr<CFractal> RendererOf(const View& v) {
         v.julia ? FractalKind::Julia : FractalKind::Mandelbrot, v.width, v.height, nullptr);
     f->SetView(v.centerX, v.centerY, v.iterations, v.zoom, v.exponent);
     f->smoothColoring = v.smooth;
+    if (v.seeded) {
+        f->SetSeed(v.seedX, v.seedY);
+    }
     return f;
 }
 
@@ -97,7 +102,9 @@ std::vector<std::uint8_t> RenderOnPool(const View& v, KernelPath path, unsigned 
 // rows refill every lane of the widest kernel more than once. Mandelbrot views on the real axis
 // take mirror rows' colours: all of them where the height is a power of two, some where it is
 // odd (a row and its mirror round alike only at some heights), some where the view is off the
-// axis by a whole number of rows.
+// axis by a whole number of rows. Julia views of even powers centred on the origin take the
+// opposite pixels' colours, with a column and a row at 0 where the size is even; views off the
+// origin by whole pixels pair some, others none; odd and fractional powers pair none.
 const View kViews[] = {
     {"MandelbrotDefault", false, 2, false, -0.75, 0, 1, 64},
     {"MandelbrotDefaultSmooth", false, 2, true, -0.75, 0, 1, 64},
@@ -127,6 +134,19 @@ const View kViews[] = {
     {"JuliaCube", true, 3, false, 0, 0, 1, 400},
     {"JuliaFourthSmoothFlag", true, 4, true, 0, 0, 1, 150},
     {"JuliaFractional", true, 1.5, false, 0, 0, 1, 200},
+    {"OppositeSquare", true, 2, false, 0, 0, 1, 128, 84, 64},
+    {"OppositeSquareSmooth", true, 2, true, 0, 0, 1, 300, 84, 64},
+    {"OppositeSquareSmoothOdd", true, 2, true, 0, 0, 1, 300, 85, 63},
+    {"OppositeFourth", true, 4, false, 0, 0, 1, 150, 84, 64},
+    {"OppositeSixthSmoothFlag", true, 6, true, 0, 0, 1, 100, 85, 63},
+    {"OppositeCube", true, 3, false, 0, 0, 1, 400, 84, 64},
+    {"OppositeFractional", true, 2.5, false, 0, 0, 1, 200, 84, 64},
+    // Off the origin by 4 columns and 2 rows of a 3 x 2.5 view.
+    {"OppositePartly", true, 2, false, 3.0 * 4 / 64, 2.5 * 2 / 64, 1, 200, 64, 64},
+    {"OppositeOffCentre", true, 2, true, 0.013, -0.007, 1, 200, 84, 64},
+    {"OppositeRealSeed", true, 2, true, 0, 0, 1.5, 500, 84, 64, true, -1, 0},
+    {"OppositeRealSeedFourth", true, 4, false, 0, 0, 1, 300, 85, 64, true, 0.6, 0},
+    {"OppositeTall", true, 2, false, 0, 0, 1, 40, 4, 9002},
 };
 
 class VectorPictures : public ::testing::TestWithParam<View> {};
@@ -316,54 +336,73 @@ TEST(VectorKernel, CancelledRunColoursOnlyFinishedPixelsAndSkipsTheBlur) {
     }
 }
 
-// A cancel leaves a pair of mirror rows coloured together or not at all, and what it colours
-// is the reference's. An orbit at the edge of the set runs until the cancel (single-threaded,
-// the columns after it wait).
+// A cancel leaves a pair of mirror rows (Mandelbrot) or of opposite pixels (Julia) coloured
+// together or not at all, and what it colours is the reference's. An orbit at the edge of the
+// set, or in the Siegel disc of the seed taken, runs until the cancel (single-threaded, the
+// columns after it wait).
 TEST(MirrorRows, CancelledRunColoursPairsTogether) {
     PathGuard guard;
-    auto prepare = [](CFractal& r) {
-        r.customTable.intervalSize = 20;  // bands of fixed length: colours ignore the limit
-        r.customTable.increment = 40;
-        r.SelectPalette(-1);
-    };
-    CMandelbrot reference(40, 32, nullptr);
-    prepare(reference);
-    reference.iterations = 30000;
-    SetKernelPath(KernelPath::Scalar);
-    reference.Render(0, 1);
+    for (FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia}) {
+        const bool julia = kind == FractalKind::Julia;
+        SCOPED_TRACE(julia);
+        auto prepare = [julia](CFractal& r) {
+            r.customTable.intervalSize = 20;  // bands of fixed length: colours ignore the limit
+            r.customTable.increment = 40;
+            r.SelectPalette(-1);
+            if (julia) {
+                r.SetSeed(-0.390540870218399, -0.586787907346969);
+            }
+        };
+        auto reference = MakeRenderer(kind, 40, 32, nullptr);
+        prepare(*reference);
+        reference->iterations = 30000;
+        SetKernelPath(KernelPath::Scalar);
+        reference->Render(0, 1);
 
-    SetKernelPath(KernelPath::VectorWithShortcuts);
-    CMandelbrot f(40, 32, nullptr);
-    prepare(f);
-    f.iterations = std::numeric_limits<int>::max();
-    std::fill(f.pixels, f.pixels + 40 * 32 * 3, std::uint8_t{7});
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        f.cancel = true;
-    });
-    f.Render(0, 1);
-    canceller.join();
-    EXPECT_TRUE(f.done);
-    const auto coloured = [&](int x, int y) {
-        const std::uint8_t* p = f.pixels + (y * 40 + x) * 3;
-        return !(p[0] == 7 && p[1] == 7 && p[2] == 7);
-    };
-    int count = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            if (coloured(x, y)) {
-                ++count;
-                const std::size_t i = (y * 40 + x) * 3;
-                ASSERT_TRUE(std::equal(f.pixels + i, f.pixels + i + 3, reference.pixels + i))
-                    << x << " " << y;
+        SetKernelPath(KernelPath::VectorWithShortcuts);
+        auto f = MakeRenderer(kind, 40, 32, nullptr);
+        prepare(*f);
+        f->iterations = std::numeric_limits<int>::max();
+        std::fill(f->pixels, f->pixels + 40 * 32 * 3, std::uint8_t{7});
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            f->cancel = true;
+        });
+        f->Render(0, 1);
+        canceller.join();
+        EXPECT_TRUE(f->done);
+        const auto coloured = [&](int x, int y) {
+            const std::uint8_t* p = f->pixels + (y * 40 + x) * 3;
+            return !(p[0] == 7 && p[1] == 7 && p[2] == 7);
+        };
+        int count = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (coloured(x, y)) {
+                    ++count;
+                    const std::size_t i = (y * 40 + x) * 3;
+                    ASSERT_TRUE(std::equal(f->pixels + i, f->pixels + i + 3, reference->pixels + i))
+                        << x << " " << y;
+                }
             }
         }
-    }
-    EXPECT_GT(count, 0);
-    for (const RowPlan& r : PlanRows(f, true)) {
-        for (int x = 0; r.mirror >= 0 && x < 40; ++x) {
-            EXPECT_EQ(coloured(x, r.row), coloured(x, r.mirror)) << x << " " << r.row;
+        EXPECT_GT(count, 0);
+        EXPECT_LT(count, 40 * 32);
+        // Mirror rows of a Mandelbrot column, or opposite pixels of a Julia set.
+        const std::vector<int> columns =
+            NegationPartners(40, [&](int x) { return julia ? ColumnRe(*f, x) : NAN; });
+        const std::vector<int> rows = NegationPartners(32, [&](int y) { return RowIm(*f, y); });
+        int pairs = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 40 && rows[y] >= 0; ++x) {
+                const int px = julia ? columns[x] : x;
+                if (px >= 0 && (px != x || rows[y] != y)) {
+                    ++pairs;
+                    EXPECT_EQ(coloured(x, y), coloured(px, rows[y])) << x << " " << y;
+                }
+            }
         }
+        EXPECT_GT(pairs, 0);
     }
 }
 
