@@ -17,7 +17,7 @@ constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
 bool HugePagesOffered() {
 #if defined(__SANITIZE_ADDRESS__)
     return false;
-#endif
+#else
     static const bool offered = [] {
         std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
         std::string modes;
@@ -26,6 +26,7 @@ bool HugePagesOffered() {
                modes.find("[madvise]") != std::string::npos;
     }();
     return offered;
+#endif
 }
 
 }  // namespace
