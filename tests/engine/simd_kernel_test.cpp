@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/column_kernel.h"
 #include "engine/julia.h"
 #include "engine/mandelbrot.h"
+#include "engine/orbit_trap.h"
 #include "engine/render_pool.h"
 #include "winsys/message_core.h"
 
@@ -118,6 +120,9 @@ const View kViews[] = {
     {"MandelbrotSeventh", false, 7, false, 0, 0, 1, 100},
     {"MandelbrotFractional", false, 2.5, false, -0.75, 0, 1, 256},
     {"MandelbrotFractionalSmoothFlag", false, 2.5, true, -0.1, 0.7, 8, 120},
+    // Deep limits: fractional orbits settle on cycles of periods 1 to 8 and beyond.
+    {"MandelbrotFractionalDeepLimit", false, 2.5, false, -0.75, 0, 1, 4000, 48, 40},
+    {"MandelbrotFractionalNearEdge", false, 3.7, false, -0.05, 0.62, 6, 3000, 48, 40},
     {"MandelbrotFirstPower", false, 1, false, -0.75, 0, 1, 40},
     {"MandelbrotNegative", false, -2, false, 0, 0, 1, 60},
     {"MirrorSquareSmooth", false, 2, true, -0.75, 0, 1, 64, 83, 64},
@@ -134,6 +139,7 @@ const View kViews[] = {
     {"JuliaCube", true, 3, false, 0, 0, 1, 400},
     {"JuliaFourthSmoothFlag", true, 4, true, 0, 0, 1, 150},
     {"JuliaFractional", true, 1.5, false, 0, 0, 1, 200},
+    {"JuliaFractionalDeepLimit", true, 2.5, false, 0, 0, 1, 3000, 48, 40, true, -0.15, 0.25},
     {"OppositeSquare", true, 2, false, 0, 0, 1, 128, 84, 64},
     {"OppositeSquareSmooth", true, 2, true, 0, 0, 1, 300, 84, 64},
     {"OppositeSquareSmoothOdd", true, 2, true, 0, 0, 1, 300, 85, 63},
@@ -217,6 +223,82 @@ TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
                 }
             }
         }
+    }
+}
+
+// The polar kernel stops an orbit once it has proven it trapped near a cycle. Orbits of points
+// just off the edge of the main body, on either side, linger for thousands of steps near a
+// fixed point that is neither attracting nor repelling before they settle or leave: each must
+// still get the reference count. The fixed point of multiplier e^(ia) is z = (e^(ia)/p)^(1/(p-1)),
+// on the edge at c = z (1 - e^(ia)/p).
+TEST(PolarKernel, OrbitsLingeringNearAnIndifferentFixedPointMatchTheReference) {
+    PathGuard guard;
+    struct Edge {
+        double exponent, angle;
+    };
+    const Edge edges[] = {{2.5, 0},   {2.5, 1.2},  {2.5, 2.9},          {1.5, 0},
+                          {1.5, 1.1}, {3.7, 0.45}, {3.7, 2 * M_PI / 3}, {7.25, -2}};
+    int inside = 0, escaped = 0;
+    for (const Edge& e : edges) {
+        const KernelSetup k(100000, e.exponent, false);
+        const std::complex<double> m = std::polar(1.0, e.angle) / e.exponent;
+        const std::complex<double> z = std::pow(m, 1 / (e.exponent - 1));
+        const std::complex<double> edge = z * (1.0 - m);
+        std::vector<double> re, im;
+        for (double nudge : {-1e-3, -1e-6, -1e-9, 1e-9, 1e-6, 1e-3}) {
+            re.push_back(edge.real() * (1 + nudge));
+            im.push_back(edge.imag() * (1 + nudge));
+        }
+        std::vector<int> counts(re.size());
+        ASSERT_TRUE(IterateOrbitsBatch(MandelbrotBatch(re, im, counts, true), k, nullptr));
+        for (std::size_t p = 0; p < re.size(); ++p) {
+            double zr = re[p], zi = im[p];
+            const int count = ReferenceOrbit(zr, zi, re[p], im[p], k);
+            EXPECT_EQ(counts[p], count) << e.exponent << " " << e.angle << " point " << p;
+            ++(count == k.iterations ? inside : escaped);
+        }
+    }
+    // Both outcomes are met, so the edges are where they should be.
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(escaped, 10);
+}
+
+// The trap proof's own conditions, on points made up to meet or miss each: the disks must
+// stay off the negative real axis and inside the radius, the cycle must attract and close.
+TEST(PolarKernel, TheTrapProofHoldsOnlyWhereItsDisksFit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double exponent;
+        std::vector<std::pair<double, double>> cycle;
+        double closing;
+        bool trapped;
+    };
+    const Case cases[] = {
+        {"attracting", 2.5, {{0.3, 0}}, 1e-9, true},
+        {"near the axis", 2.5, {{-0.3, 1e-6}}, 1e-9, true},
+        {"on the axis", 2.5, {{-0.3, 0}}, 1e-9, false},
+        {"within a disk of the axis", 2.5, {{-0.3, -1e-9}}, 1e-9, false},
+        {"within the radius", 0.5, {{1.99, 0}}, 1e-9, true},
+        {"at the radius", 0.5, {{1.9995, 0}}, 1e-9, false},
+        {"repelling", 2.5, {{0.6, 0}}, 1e-12, false},
+        {"attracting as a pair", 2.5, {{0.6, 0}, {0.2, 0}}, 1e-9, true},
+        {"a pair that does not close", 2.5, {{0.6, 0}, {0.2, 0}}, 0.3, false},
+        {"NaN", 2.5, {{nan, 0}}, 1e-9, false},
+        {"NaN closing", 2.5, {{0.3, 0}}, nan, false},
+        {"NaN exponent", nan, {{0.3, 0}}, 1e-9, false},
+        {"huge exponent", 1e7, {{0.3, 0}}, 1e-9, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<StepPoint> points;
+        for (const auto& [re, im] : c.cycle) {
+            const double modulus = std::sqrt(re * re + im * im);
+            points.push_back({re, im, modulus, std::pow(modulus, c.exponent)});
+        }
+        EXPECT_EQ(TrappedInCycle(points.data(), static_cast<int>(points.size()), c.closing,
+                                 c.exponent, 0.5),
+                  c.trapped)
+            << c.what;
     }
 }
 
