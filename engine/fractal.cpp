@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/color_mapping.h"
+#include "engine/kernel.h"
 #include "engine/render_pool.h"
 
 int ScaledIterations(int iterations, bool increase) {
@@ -228,6 +229,14 @@ bool CFractal::StepBack() {
     }
     historyCount = historyCount - 1;
     return false;
+}
+
+bool CFractal::CostlyColumns() const {
+    // A step of the polar rule is the library's pow, atan2 and sincos: some thirty plain ones.
+    const double stepCost = PowerRuleFor(exponent) == PowerRule::Polar ? 30
+                            : exponent > 2                             ? exponent - 1
+                                                                       : 1;
+    return iterations * stepCost > 2000;
 }
 
 void CFractal::BeginPart() {

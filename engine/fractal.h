@@ -28,8 +28,16 @@ class CFractal {
     // A view kept in the history; a step back restores its bounds and zoom only.
     using ViewRecord = FractalView;
     static constexpr int historyCapacity = 10;
-    // How many neighbouring columns a part of a run on the pool takes at a time.
+    // How many neighbouring columns a part of a run on the pool takes at a time. Costly views
+    // take fewer towards the end (a 32nd of what is left, at least 4), so that a chunk taken
+    // last does not keep the other workers waiting long; cheap ones keep 16, as more chunks
+    // would cost them more than they save.
     static constexpr int kChunkColumns = 16;
+    static constexpr int ChunkColumns(int columnsLeft, bool costly) {
+        return costly ? std::clamp(columnsLeft / 32, 4, kChunkColumns) : kChunkColumns;
+    }
+    // Whether this view's columns are costly: more than some 2000 plain steps a pixel.
+    bool CostlyColumns() const;
 
     // 640 x 512 with its own zeroed picture; not computing (done).
     explicit CFractal(winsys::HWND notifyWindow);
@@ -193,8 +201,16 @@ template <typename Column>
 void CFractal::TakeChunks(Column& column, bool helping) {
     // Contiguous chunks, not single columns: neighbouring columns share the cache lines of
     // every row.
-    for (int start; (start = nextChunk_.fetch_add(kChunkColumns)) < width;) {
-        for (int x = start; x < std::min(width, start + kChunkColumns); ++x) {
+    const bool costly = CostlyColumns();
+    for (;;) {
+        int start = nextChunk_.load(std::memory_order_relaxed), size;
+        do {
+            size = ChunkColumns(width - start, costly);
+        } while (start < width && !nextChunk_.compare_exchange_weak(start, start + size));
+        if (start >= width) {
+            return;
+        }
+        for (int x = start; x < std::min(width, start + size); ++x) {
             column(x);
         }
         if (helping && RenderThreadPool::WorkWaiting()) {

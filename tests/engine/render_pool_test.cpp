@@ -542,8 +542,9 @@ TEST_P(ColumnSharing, NoWorkerWaitsWhileColumnsAreLeft) {
     DoneCounter counter;
     RenderThreadPool pool(2);
     RenderBatch batch(pool);
-    const int width = 200, chunk = CFractal::kChunkColumns;
+    const int width = 200;
     ColumnLog r(width, gate, counter.handle, oneFramePart);
+    const int chunk = CFractal::ChunkColumns(width, r.CostlyColumns());
     r.batch = &batch;
     if (oneFramePart) {
         batch.AddJob(&r, 1);
