@@ -14,8 +14,10 @@
 // the same pictures.
 enum class KernelPath {
     Scalar,
-    Vector,               // the batch kernels, every step of every orbit computed
-    VectorWithShortcuts,  // also stopping exactly periodic orbits and skipping steps no value needs
+    Vector,  // the batch kernels, every step of every orbit computed
+    // Also stopping orbits that provably stay inside (those that repeat exactly, and
+    // fractional ones trapped near a cycle) and skipping steps no value needs.
+    VectorWithShortcuts,
 };
 
 void SetKernelPath(KernelPath path);
