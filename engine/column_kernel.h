@@ -107,9 +107,14 @@ std::vector<int> NegationPartners(int count, Coordinate&& at) {
     return partner;
 }
 
-// The rows of a picture in order, less those that take another row's colours. With mirror
-// set, a row pairs with a later one whose coordinate is its exact negation (NegationPartners);
-// zero and non-finite rows stay unpaired.
+// Each row's partner by NegationPartners of the rows' coordinates.
+inline std::vector<int> RowPartners(const CFractal& f) {
+    return NegationPartners(f.height, [&](int y) { return RowIm(f, y); });
+}
+
+// The rows of a picture in order, less those that take another row's colours: a row pairs
+// with a later one that is its partner (RowPartners: its coordinate's exact negation); zero and
+// non-finite rows, and every row when partner is empty, stay unpaired.
 //
 // Why a Mandelbrot row may take its mirror's colours: the orbit of the conjugate point is the
 // conjugate orbit, value by value. IEEE products, sums and square roots are sign-symmetric and
@@ -124,23 +129,22 @@ std::vector<int> NegationPartners(int count, Coordinate&& at) {
 // colours copied are the batch kernel's, which equal the reference's shortcuts and all; a cycle
 // the shortcuts stop only repeats values already seen, and past the radius the count is fixed
 // (polar orbits have no smooth values).
-inline std::vector<RowPlan> PlanRows(const CFractal& f, bool mirror) {
+inline std::vector<RowPlan> PlanRowsOf(const std::vector<int>& partner, int height) {
     std::vector<RowPlan> plan;
-    if (!mirror) {
-        for (int y = 0; y < f.height; ++y) {
+    for (int y = 0; y < height; ++y) {
+        if (partner.empty()) {
             plan.push_back({y, -1});
-        }
-        return plan;
-    }
-    const std::vector<int> partner = NegationPartners(f.height, [&](int y) { return RowIm(f, y); });
-    for (int y = 0; y < f.height; ++y) {
-        if (partner[y] < 0 || partner[y] > y) {
+        } else if (partner[y] < 0 || partner[y] > y) {
             plan.push_back({y, partner[y]});
         } else if (partner[y] == y) {
             plan.push_back({y, -1});
         }
     }
     return plan;
+}
+// The same for f's rows, paired only with mirror set.
+inline std::vector<RowPlan> PlanRows(const CFractal& f, bool mirror) {
+    return PlanRowsOf(mirror ? RowPartners(f) : std::vector<int>{}, f.height);
 }
 
 // Whether a Julia orbit from -z0 ends with the count and |z| of the orbit from z0: for z^2
@@ -179,18 +183,18 @@ class VectorColumns {
     VectorColumns(const CFractal& f, const ColumnJob& job, bool shortcuts)
         : job_(job), shortcuts_(shortcuts) {
         const bool opposite = shortcuts && !job.mandelbrot && NegationSymmetric(job.kernel);
-        plans_[kOwnColumn] = PlanRows(f, shortcuts && (job.mandelbrot || opposite));
+        const std::vector<int> rowPartner =
+            shortcuts && (job.mandelbrot || opposite) ? RowPartners(f) : std::vector<int>{};
+        plans_[kOwnColumn] = PlanRowsOf(rowPartner, f.height);
         if (opposite) {
             columnPartner_ = NegationPartners(f.width, [&](int x) { return ColumnRe(f, x); });
-            const std::vector<int> rowPartner =
-                NegationPartners(f.height, [&](int y) { return RowIm(f, y); });
             for (int y = 0; y < f.height; ++y) {
                 plans_[kPrimary].push_back({y, rowPartner[y]});
                 if (rowPartner[y] < 0) {
                     plans_[kSecondary].push_back({y, -1});
                 }
             }
-            plans_[kAllRows] = PlanRows(f, false);
+            plans_[kAllRows] = PlanRowsOf({}, f.height);
         }
         // Only the polar step tells a mirrored orbit from the conjugate one.
         watchAxis_ = job.kernel.rule == PowerRule::Polar &&

@@ -108,13 +108,15 @@ for n in "${names[@]}"; do
     test_time[$n]=$(cat "${dir[$n]}/ci-test.time" 2>/dev/null || echo "?")
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1)
     skipped=$(grep -c '(Skipped)$' "$log")
+    failures=-1  # no summary: ctest did not finish
     if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        total_failed=$((total_failed + BASH_REMATCH[1]))
-        total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
+        failures=${BASH_REMATCH[1]} ran=${BASH_REMATCH[2]}
+        total_failed=$((total_failed + failures))
+        total_passed=$((total_passed + ran - failures - skipped))
         total_skipped=$((total_skipped + skipped))
     fi
-    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]] && ((BASH_REMATCH[1] == 0)); then
-        test_result[$n]="${BASH_REMATCH[2]} tests passed, $skipped skipped"
+    if ((failures == 0)); then
+        test_result[$n]="$ran tests passed, $skipped skipped"
     else
         test_result[$n]="FAILED: ${line:-ctest did not finish}"
         failed=1
