@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <new>
 
-#include "anim/frame_memory.h"
-#include "anim/frame_rules.h"
 #include "cli/render_job.h"
-#include "engine/fractal_kind.h"
-#include "engine/render_pool.h"
-#include "output/bmp_writer.h"
-#include "output/file_replacement.h"
-#include "output/video_writer.h"
-#include "winsys/message_core.h"
+#include "core/anim/frame_memory.h"
+#include "core/anim/frame_rules.h"
+#include "core/engine/fractal_kind.h"
+#include "core/engine/render_pool.h"
+#include "core/messages/message_core.h"
+#include "core/output/bmp_writer.h"
+#include "core/output/file_replacement.h"
+#include "video/video_writer.h"
 
 namespace cli {
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "anim/seed_path.h"
-#include "anim/zoom_path.h"
 #include "cli/animation_settings.h"
-#include "engine/fractal.h"
-#include "output/write_status.h"
+#include "core/anim/seed_path.h"
+#include "core/anim/zoom_path.h"
+#include "core/engine/fractal.h"
+#include "core/output/write_status.h"
 
 namespace cli {
 

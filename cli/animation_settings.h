@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/curve.h"
-#include "anim/zoom_path.h"
 #include "cli/render_settings.h"
-#include "output/video_writer.h"
+#include "core/anim/curve.h"
+#include "core/anim/zoom_path.h"
+#include "video/video_writer.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "cli/animation_command.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
-#include "output/picture_file.h"
+#include "core/output/picture_file.h"
 
 using namespace cli;
 

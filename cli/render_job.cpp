@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/render_pool.h"
+#include "core/engine/render_pool.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/render_settings.h"
-#include "engine/fractal.h"
+#include "core/engine/fractal.h"
 
 namespace cli {
 

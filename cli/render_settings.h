@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fractal_kind.h"
+#include "core/engine/fractal_kind.h"
 
 // In a namespace of its own: the explorer's dialogs have render settings too.
 namespace cli {

@@ -6,7 +6,7 @@ tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILVANE_BUILD_UI=ON >/dev/null
 if cmake --build build --target help | grep -q '^quilvane:'; then
   cmake --build build --target quilvane
-  exec build/app/quilvane "$@"
+  exec build/ui/quilvane "$@"
 fi
 # Until the explorer exists: the default picture through the command-line renderer.
 cmake --build build --target quilvane-render

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "../output/scratch_dir.h"
-#include "../output/video_reader.h"
-#include "anim/anim_object.h"
-#include "anim/frame_rules.h"
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
 #include "cli/render_job.h"
-#include "engine/fractal_kind.h"
-#include "output/picture_file.h"
+#include "core/anim/anim_object.h"
+#include "core/anim/frame_rules.h"
+#include "core/engine/fractal_kind.h"
+#include "core/output/picture_file.h"
+#include "tests/core/output/scratch_dir.h"
+#include "tests/video/video_reader.h"
 
 namespace fs = std::filesystem;
 

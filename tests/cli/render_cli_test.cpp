@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "../output/scratch_dir.h"
-#include "../sanitizer.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
-#include "engine/fractal_kind.h"
+#include "core/engine/fractal_kind.h"
+#include "tests/core/output/scratch_dir.h"
+#include "tests/sanitizer.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,48 @@
+#include "core/anim/frame_rules.h"
+
+#include <algorithm>
+
+#include "core/anim/seed_path.h"
+#include "core/anim/zoom_path.h"
+#include "core/engine/fractal.h"
+
+double ExponentOfFrame(double initialExponent, double finalExponent, int frameCount, int k) {
+    if (k == 0) {
+        return initialExponent;
+    }
+    return ((finalExponent - initialExponent) * k) / (frameCount - 1) + initialExponent;
+}
+
+FractalView MoveFrameView(const ZoomPath& path, int stepCount, int framesPerStep, int k) {
+    const int segment = k / framesPerStep;
+    const int frameInSegment = k % framesPerStep;
+    // The last segment counts one frame fewer, so that its last frame lands on the last key;
+    // with one frame per step it keeps 1.
+    int e = framesPerStep;
+    if (segment == stepCount - 2) {
+        e = std::max(framesPerStep - 1, 1);
+    }
+    const int last = path.keyCount() - 1;
+    const PathKey& k0 = path.KeyAt(std::min(segment, last));
+    const PathKey& k1 = path.KeyAt(std::min(segment + 1, last));
+
+    FractalView view = path.KeyForFrame(static_cast<std::int64_t>(e) * segment + frameInSegment, e);
+    view.zoom = FractalView{}.zoom;
+    view.exponent = k1.exponent != k0.exponent
+                        ? ((k1.exponent - k0.exponent) * frameInSegment) / e + k0.exponent
+                        : k0.exponent;
+    return view;
+}
+
+void ApplyMoveFrame(CFractal& frame, const FractalView& view) {
+    frame.exponent = view.exponent;
+    frame.iterations = view.iterations;
+    frame.xMax = view.xMax;
+    frame.xMin = view.xMin;
+    frame.yMax = view.yMax;
+    frame.yMin = view.yMin;
+}
+
+PlanePoint JuliaFrameSeed(const SeedPath& path, int k) {
+    return path.PointForFrame(k);
+}

@@ -1,0 +1,49 @@
+// The recorded views of a zoom flight and the curve through them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/engine/fractal_view.h"
+
+// One recorded view: bounds, zoom, exponent and iteration limit (the seed is not part of a
+// key: a flight over a Julia set keeps its source's seed).
+using PathKey = FractalView;
+
+class ZoomPath {
+  public:
+    static constexpr int degree = 2;
+
+    ZoomPath();
+
+    // No keys; knots 0 to degree + 1.
+    void Clear();
+    // Appends a key; the knots become 0 to degree + keyCount + 1.
+    void AddKey(const PathKey& key);
+    // Removes the last key, if any; the knots stay.
+    void RemoveLastKey();
+
+    int keyCount() const { return static_cast<int>(keys_.size()); }
+    // 0 <= i < keyCount.
+    const PathKey& KeyAt(int i) const { return keys_.at(static_cast<std::size_t>(i)); }
+    int lastKnot() const { return static_cast<int>(knots_.size()) - 1; }
+    const std::vector<double>& knots() const { return knots_; }
+
+    // The curve point at x: bounds and exponent blended, the iteration limit by the integer
+    // rule; zoom and seed are not produced (left at their defaults).
+    PathKey Evaluate(double x) const;
+    // Evaluate(FrameParameter(frame, keyCount, steps)).
+    PathKey KeyForFrame(std::int64_t frame, int steps) const;
+
+    // How a step back of the view changes the path while recording: appends the view reached
+    // (true) or removes the last key (false).
+    bool recordFullPath = false;
+    // True between "Start recording" and "Stop recording".
+    bool recording = false;
+
+  private:
+    void SetKnots(int lastKnot);
+
+    std::vector<PathKey> keys_;
+    std::vector<double> knots_;
+};

@@ -1,0 +1,13 @@
+#include "core/common/status_text.h"
+
+#include "core/common/dialog_text.h"
+
+std::string ProgressText(float progressCount) {
+    float percent = progressCount * 10;
+    return FormatReal(percent, 6) + " %";
+}
+
+std::string ElapsedText(std::uint32_t milliseconds) {
+    float seconds = static_cast<float>(milliseconds / 1000.0);
+    return "Done in " + FormatReal(seconds, 6) + " seconds";
+}

@@ -1,0 +1,220 @@
+// The renderer base: one fractal picture with its size, pixels, view, iteration limit,
+// exponent, palettes, colouring, blur, view history and the flags a running computation is
+// watched and stopped through.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/common/pixel_buffer.h"
+#include "core/engine/fractal_kind.h"
+#include "core/engine/fractal_view.h"
+#include "core/engine/palette.h"
+#include "core/engine/render_pool.h"
+#include "core/messages/message_core.h"
+#include "core/messages/private_messages.h"
+
+// The iteration count after "more" (times 1.5) or "fewer" (divided by 1.5): truncated, and
+// kept only when above 1 (and within 32 bits).
+int ScaledIterations(int iterations, bool increase);
+
+class CFractal {
+  public:
+    // A view kept in the history; a step back restores its bounds and zoom only.
+    using ViewRecord = FractalView;
+    static constexpr int historyCapacity = 10;
+    // How many neighbouring columns a part of a run on the pool takes at a time. Costly views
+    // take fewer towards the end (a 32nd of what is left, at least 4), so that a chunk taken
+    // last does not keep the other workers waiting long; cheap ones keep 16, as more chunks
+    // would cost them more than they save.
+    static constexpr int kChunkColumns = 16;
+    static constexpr int ChunkColumns(int columnsLeft, bool costly) {
+        return costly ? std::clamp(columnsLeft / 32, 4, kChunkColumns) : kChunkColumns;
+    }
+    // Whether this view's columns are costly: more than some 2000 plain steps a pixel.
+    bool CostlyColumns() const;
+
+    // 640 x 512 with its own zeroed picture; not computing (done).
+    explicit CFractal(winsys::HWND notifyWindow);
+    // The given size, with a zeroed picture of its own; done is false until a run ends.
+    CFractal(int width, int height, winsys::HWND notifyWindow);
+    virtual ~CFractal();
+    CFractal(const CFractal&) = delete;
+    CFractal& operator=(const CFractal&) = delete;
+
+    virtual void FillBuiltinPalettes() = 0;
+    // Computes columns firstColumn, firstColumn + columnStep, ... in the calling thread.
+    virtual void Render(int firstColumn, int columnStep) = 0;
+    // Has the whole picture computed by the worker threads of batch (replacing this renderer's
+    // jobs still queued there) and returns at once; with no batch, computes it here.
+    virtual void StartRender();
+    // Back to the kind's default view (DefaultView); palettes, colouring and blur stay.
+    virtual void ResetView() {}
+
+    // Picture storage.
+    void SetSize(int width, int height);
+    void AttachPixels(std::uint8_t* buffer);
+
+    // Colour mapping through currentTable.
+    double BandStart(int n) const;
+    void SetPixelColor(int x, int y, double value);
+
+    // Palettes.
+    void SetCustomPalette(const std::uint8_t* colors, int byteCount);
+    void SelectPalette(int index);
+
+    // Blur of the finished picture.
+    void SetBlur(int mode);
+    void Blur();
+
+    // View placing and history.
+    void SetView(double centerX, double centerY, int iterations, double zoom, double exponent);
+    // The view as a value (with the seed for a Julia renderer), and back.
+    virtual FractalView View() const;
+    virtual void ApplyView(const FractalView& view);
+    // The seed a Julia set is drawn for; a Mandelbrot renderer has none and ignores it.
+    void SetSeed(double seedX, double seedY);
+    bool ZoomToRectangle(int x1, int y1, int x2, int y2);
+    bool StepBack();
+
+    // The thread pool announces each part of a run before any part starts, so that the run's
+    // end (blur, done) is known to come with its last part; a part it drops unstarted is
+    // withdrawn again.
+    void BeginPart();
+    void WithdrawPart();
+    // Parts announced that have not ended yet: a run is under way or queued.
+    int PartsOutstanding() const { return partsReporting_.load(); }
+    // For the pool: whether a worker may help the run under way, and how many do (under
+    // the pool's lock).
+    bool TakesHelp() const { return acceptsHelp_ && nextChunk_.load() < width; }
+    int helpers = 0;
+
+    std::uint8_t* pixels = nullptr;
+    PixelBuffer ownPixels;
+    std::array<std::unique_ptr<std::uint8_t[]>, historyCapacity> historyPixels;
+    std::array<ViewRecord, historyCapacity> historyViews{};
+    int historyPos = -1;
+    int historyCount = 0;
+    int width = 640;
+    int height = 512;
+    int blurMode = 0;
+    std::atomic<bool> done{true};
+    std::atomic<bool> cancel{false};
+    int smoothColoring = 0;
+    winsys::HWND notifyWindow = nullptr;
+    // Where StartRender runs, set by the renderer's owner; null renders in the calling thread.
+    RenderBatch* batch = nullptr;
+    std::vector<ColorTable> builtinTables;
+    int paletteIndex = 0;
+    ColorTable currentTable;
+    ColorTable customTable;
+    double zoom = 1;
+    double xMin = 0, xMax = 0;
+    double yMin = 0, yMax = 0;
+    double exponent = 2;
+    int iterations = 0;
+
+  protected:
+    // Render for both kinds: a Mandelbrot share (c is the pixel's point, cancel seen before
+    // every step, the completion notice posted) or a Julia share of the seed (notice sent).
+    void RenderShare(int firstColumn, int columnStep, bool mandelbrot, double seedX, double seedY);
+
+    // The share of a run common to both kinds: every column of the share computed by
+    // computeColumn(x), the progress notices,
+    // the blur by the last part, the completion notice (sent or posted) and the end of the run.
+    template <typename ColumnFn>
+    void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
+    // A renderer whose Render computes its columns through RunColumns may take help.
+    void AcceptHelp() { acceptsHelp_ = true; }
+
+    // Without a source: the kind's default view and palettes, palette 0. With one of the same
+    // kind: its view (with the seed), then its colouring and palettes, so that the copy
+    // colours exactly like its source. Called by the kinds' constructors.
+    void Init(const CFractal* source);
+
+  private:
+    void PlaceBounds(const FractalView& view);
+    void CopyColoringFrom(const CFractal& source);
+
+    bool FinishComputing();
+    bool FinishReporting();
+    void DeliverNotice(winsys::UINT message, bool send);
+
+    std::atomic<int> partsComputing_{0};
+    std::atomic<int> partsReporting_{0};
+    std::atomic<int> nextChunk_{0};  // the first column no part of the run has taken yet
+    bool acceptsHelp_ = false;
+
+    template <typename Column>
+    void TakeChunks(Column& column, bool helping);
+};
+
+template <typename ColumnFn>
+void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
+                          ColumnFn&& computeColumn) {
+    const bool onPool = RenderThreadPool::ComputesHere(this);
+    // A renderer is computed by one run at a time: no synchronous render while the pool
+    // still has parts of it.
+    assert(onPool || partsReporting_.load() == 0);
+    const int progressEvery = width / 10;
+    auto column = [&](int x) {
+        if (!cancel.load(std::memory_order_relaxed)) {
+            computeColumn(x);
+        }
+        if (progressEvery <= 0 || x % progressEvery == 0) {
+            DeliverNotice(winsys::WM_PROGRESS_STEP, true);
+        }
+    };
+    if (RenderThreadPool::HelpingHere()) {
+        // A worker with nothing of its own computes chunks of the run; its parts end it.
+        TakeChunks(column, true);
+        return;
+    }
+    done = false;
+    if (onPool) {
+        // The parts of a run on the pool, and idle workers that help them, take chunks of
+        // columns as they get to them, so none stands idle while columns are left.
+        TakeChunks(column, false);
+        RenderThreadPool::PartComputed();  // and the helpers' last chunks with it
+    } else {
+        for (int x = firstColumn; x < width; x += std::max(columnStep, 1)) {
+            column(x);
+        }
+    }
+    if (FinishComputing() && !cancel.load()) {
+        Blur();
+    }
+    RenderThreadPool::PartEnding();
+    DeliverNotice(winsys::WM_COMPUTE_DONE, sendDone);
+    if (FinishReporting()) {
+        cancel = false;
+        done = true;
+    }
+}
+
+template <typename Column>
+void CFractal::TakeChunks(Column& column, bool helping) {
+    // Contiguous chunks, not single columns: neighbouring columns share the cache lines of
+    // every row.
+    const bool costly = CostlyColumns();
+    for (;;) {
+        int start = nextChunk_.load(std::memory_order_relaxed), size;
+        do {
+            size = ChunkColumns(width - start, costly);
+        } while (start < width && !nextChunk_.compare_exchange_weak(start, start + size));
+        if (start >= width) {
+            return;
+        }
+        for (int x = start; x < std::min(width, start + size); ++x) {
+            column(x);
+        }
+        if (helping && RenderThreadPool::WorkWaiting()) {
+            return;  // work of its own for this worker
+        }
+    }
+}

@@ -1,0 +1,36 @@
+// The two kinds of picture and the one place renderers are made.
+#pragma once
+
+#include <memory>
+
+#include "core/engine/fractal_view.h"
+#include "core/messages/message_core.h"
+
+class CFractal;
+
+enum class FractalKind { Mandelbrot = 0, Julia = 1 };
+
+// A renderer of kind at width x height (0 x 0: the 640 x 512 picture of a control) that reports
+// to notifyWindow; with a source of the same kind it takes over the source's view, seed,
+// colouring and palettes, without one the kind's defaults. Throws std::bad_alloc when the
+// picture cannot be had.
+std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
+                                       winsys::HWND notifyWindow, const CFractal* source = nullptr);
+
+FractalKind KindOf(const CFractal& renderer);
+
+// The view a renderer of kind starts with and goes back to: 3 wide and 2.5 high around -0.75
+// (Mandelbrot) or 0 (Julia, with its seed).
+constexpr FractalView DefaultView(FractalKind kind) {
+    if (kind == FractalKind::Julia) {
+        return {.xMin = -1.5,
+                .xMax = 1.5,
+                .yMin = -1.25,
+                .yMax = 1.25,
+                .zoom = 1,
+                .iterations = 128,
+                .seedX = -0.4,
+                .seedY = 0.6};
+    }
+    return {.xMin = -2.25, .xMax = 0.75, .yMin = -1.25, .yMax = 1.25, .zoom = 1, .iterations = 64};
+}

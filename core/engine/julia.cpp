@@ -1,0 +1,32 @@
+#include "core/engine/julia.h"
+
+CJulia::CJulia(winsys::HWND notifyWindow_, const CJulia* source) : CFractal(notifyWindow_) {
+    Init(source);
+}
+
+CJulia::CJulia(int width_, int height_, winsys::HWND notifyWindow_, const CJulia* source)
+    : CFractal(width_, height_, notifyWindow_) {
+    Init(source);
+}
+
+void CJulia::FillBuiltinPalettes() {
+    builtinTables = JuliaBuiltinTables();
+    customTable = builtinTables[0];
+}
+
+void CJulia::Render(int firstColumn, int columnStep) {
+    RenderShare(firstColumn, columnStep, false, seedX, seedY);
+}
+
+FractalView CJulia::View() const {
+    FractalView v = CFractal::View();
+    v.seedX = seedX;
+    v.seedY = seedY;
+    return v;
+}
+
+void CJulia::ApplyView(const FractalView& v) {
+    CFractal::ApplyView(v);
+    seedX = v.seedX;
+    seedY = v.seedY;
+}

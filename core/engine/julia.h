@@ -1,0 +1,22 @@
+// The Julia set of one seed c for z <- z^p + c: every pixel is a starting value of z.
+#pragma once
+
+#include "core/engine/fractal.h"
+
+class CJulia : public CFractal {
+  public:
+    explicit CJulia(winsys::HWND notifyWindow, const CJulia* source = nullptr);
+    CJulia(int width, int height, winsys::HWND notifyWindow, const CJulia* source = nullptr);
+
+    void FillBuiltinPalettes() override;
+    void Render(int firstColumn, int columnStep) override;
+    void ResetView() override { ApplyView(DefaultView(kKind)); }
+    // With the seed.
+    FractalView View() const override;
+    void ApplyView(const FractalView& view) override;
+
+    static constexpr FractalKind kKind = FractalKind::Julia;
+
+    double seedX = DefaultView(kKind).seedX;
+    double seedY = DefaultView(kKind).seedY;
+};

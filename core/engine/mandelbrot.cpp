@@ -1,0 +1,21 @@
+#include "core/engine/mandelbrot.h"
+
+CMandelbrot::CMandelbrot(winsys::HWND notifyWindow_, const CMandelbrot* source)
+    : CFractal(notifyWindow_) {
+    Init(source);
+}
+
+CMandelbrot::CMandelbrot(int width_, int height_, winsys::HWND notifyWindow_,
+                         const CMandelbrot* source)
+    : CFractal(width_, height_, notifyWindow_) {
+    Init(source);
+}
+
+void CMandelbrot::FillBuiltinPalettes() {
+    builtinTables = MandelbrotBuiltinTables();
+    customTable = builtinTables[0];
+}
+
+void CMandelbrot::Render(int firstColumn, int columnStep) {
+    RenderShare(firstColumn, columnStep, true, 0, 0);
+}

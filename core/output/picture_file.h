@@ -1,0 +1,25 @@
+// A picture rendered again at a size of its own and saved as a BMP file: what the explorer's
+// "Save image to file" and the command line share. Running the render and showing its progress
+// is each caller's own.
+#pragma once
+
+#include <string>
+
+#include "core/engine/fractal.h"
+#include "core/output/file_replacement.h"
+#include "core/output/write_status.h"
+
+enum class PictureSizeFit { Fits, TooSmall, TooLarge };
+
+// At least 10 columns (the renderer steps its progress by tenths of the width) and one row, in
+// a file within the BMP format's 4 GiB.
+PictureSizeFit FitOfPictureSize(long long width, long long height);
+
+// Why that size cannot be saved, for a message ("a 100000x100000 picture is too large for a
+// BMP file (4 GiB at most)"); empty when it fits.
+std::string PictureSizeProblem(long long width, long long height);
+
+// Writes the renderer's finished picture into file, or into path, and puts it in place. The
+// status says what failed; the caller tells the user.
+WriteStatus WritePicture(FileReplacement& file, const CFractal& renderer);
+WriteStatus WritePicture(const std::string& path, const CFractal& renderer);

@@ -1,0 +1,41 @@
+#include "ui/anim/computing_dialog.h"
+
+#include "core/messages/private_messages.h"
+#include "ui/dialogs/dialog_helpers.h"
+
+using namespace winsys;
+
+ComputingDialog::ComputingDialog(CAnimObject& animation) : Dialog(111), animation_(animation) {}
+
+void ComputingDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    SetProgressRange(kProgress, 0, 200);
+    SetProgressPos(kProgress, 0);
+    steps_ = 0;
+    cancelled_ = false;
+    animation_.SetNotificationWindow(handle());
+    animation_.nextFrame = 0;
+    animation_.Compute();
+}
+
+void ComputingDialog::OnCommand(int id, unsigned) {
+    if (id == IDCANCEL && !cancelled_) {
+        cancelled_ = true;
+        animation_.CancelCompute();
+        EndDialog(IDCANCEL);
+    }
+}
+
+LRESULT ComputingDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (cancelled_) {
+        return 0;
+    }
+    if (message == WM_PROGRESS_STEP) {
+        SetProgressPos(kProgress, ComputingProgressPos(steps_, animation_.frameCount));
+        ++steps_;
+    } else if (message == WM_COMPUTE_DONE && animation_.CountFrameDone()) {
+        SetProgressPos(kProgress, 200);
+        EndDialog(IDOK);
+    }
+    return 0;
+}

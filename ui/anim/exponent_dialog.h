@@ -1,0 +1,29 @@
+// "Animation of exponent change": the main picture while its exponent goes step by step from
+// an initial to a final value, over a typed number of frames.
+#pragma once
+
+#include "ui/anim/animation_dialog.h"
+#include "ui/controls/control_fractal.h"
+
+class ExponentAnimationDialog : public AnimationDialog {
+  public:
+    static constexpr int kFrames = 1002;
+    static constexpr int kInitialExponent = 1006;
+    static constexpr int kFinalExponent = 1008;
+
+    // The frames are copies of the view's renderer at the time they are made.
+    ExponentAnimationDialog(AnimationStore& store, AnimationChoice& choice, RenderThreadPool& pool,
+                            const CControlFractal& view);
+
+  protected:
+    void FillFields() override;
+    std::span<const FieldRule> ValidationRules() const override;
+    bool MatchesOwnFields(const CAnimObject& animation) const override;
+    bool RefreshesOn(int id) const override;
+    void Rebuild(CAnimObject& animation) override;
+    void MakeAnimation() override;
+
+  private:
+    RenderThreadPool& pool_;
+    const CControlFractal& view_;
+};

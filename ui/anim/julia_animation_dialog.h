@@ -1,0 +1,59 @@
+// "Julia animation": the Julia set of a seed travelling along a path drawn on the Mandelbrot
+// set. The path editor, a small live preview and a slider that shows the seed of any frame
+// before computing; partial steps, iterations, frames per second and the frame size set up the
+// animation, which the shared workflow computes, plays and saves.
+#pragma once
+
+#include <memory>
+
+#include "core/engine/render_pool.h"
+#include "ui/anim/animation_dialog.h"
+#include "ui/controls/control_julia.h"
+#include "ui/controls/control_mand_nurbs.h"
+
+class JuliaAnimationDialog : public AnimationDialog {
+  public:
+    static constexpr int kFrameSlider = 1019;
+    static constexpr int kPartialSteps = 1020;
+    static constexpr int kSeedReal = 1001;
+    static constexpr int kSeedImaginary = 1003;
+    static constexpr int kIterations = 1007;
+
+    // background: the finished default Mandelbrot picture at the editor's size, or null. The
+    // seed path is the store's, made by the editor at the first opening.
+    JuliaAnimationDialog(AnimationStore& store, AnimationChoice& choice, RenderThreadPool& pool,
+                         const CFractal* background);
+    ~JuliaAnimationDialog() override;
+
+    CControlMandNURBS* editor() const { return editor_.get(); }
+    CControlJulia* preview() const { return preview_.get(); }
+
+  protected:
+    void OnInitDialog() override;
+    void FillFields() override;
+    std::span<const FieldRule> ValidationRules() const override;
+    bool MatchesOwnFields(const CAnimObject& animation) const override;
+    bool RefreshesOn(int id) const override;
+    bool UpdatesRateOn(int id) const override;
+    const char* BuildRefusal() const override;
+    void BeforeBuild() override;
+    void Rebuild(CAnimObject& animation) override;
+    void MakeAnimation() override;
+
+    void OnCommand(int id, unsigned code) override;
+    winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
+                              winsys::LPARAM lParam) override;
+
+  private:
+    // The slider runs over 0 ... count (none below 0, at most the largest int); the editor
+    // follows a slider moved back.
+    void SetSliderEnd(std::int64_t count);
+    // "r" and "i": the seed of the editor's frame.
+    void ShowSeed();
+    void DeleteControls();
+
+    RenderThreadPool& pool_;
+    const CFractal* background_;
+    std::unique_ptr<CControlJulia> preview_;
+    std::unique_ptr<CControlMandNURBS> editor_;
+};

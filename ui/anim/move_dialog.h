@@ -1,0 +1,29 @@
+// "Move animation": a flight along the views of the zoom path, a typed number of frames
+// between two recorded views.
+#pragma once
+
+#include "ui/anim/animation_dialog.h"
+#include "ui/controls/control_fractal.h"
+
+class MoveAnimationDialog : public AnimationDialog {
+  public:
+    static constexpr int kFramesBetweenSteps = 1016;
+    static constexpr int kNumberOfSteps = 1017;
+
+    // The frames are copies of the view's renderer at the time they are made; the steps are
+    // the keys of the store's zoom path (none when nothing was recorded).
+    MoveAnimationDialog(AnimationStore& store, AnimationChoice& choice, RenderThreadPool& pool,
+                        const CControlFractal& view);
+
+  protected:
+    void FillFields() override;
+    std::span<const FieldRule> ValidationRules() const override;
+    bool MatchesOwnFields(const CAnimObject& animation) const override;
+    bool RefreshesOn(int id) const override;
+    void Rebuild(CAnimObject& animation) override;
+    void MakeAnimation() override;
+
+  private:
+    RenderThreadPool& pool_;
+    const CControlFractal& view_;
+};

@@ -1,0 +1,103 @@
+#include "ui/color/palette_preview.h"
+
+#include "ui/winsys/event_pump.h"
+
+using namespace winsys;
+
+CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, int byteCount,
+                                 double intervalSize, double increment, FractalKind kind,
+                                 RenderThreadPool& pool)
+    : CSelectionControl(parentWindow), batch_(pool) {
+    className = "ControlPreview";
+    width = 320;
+    height = 256;
+    RegisterControlClass(MouseWindowProc);
+    CreateControlWindow();
+    renderer = MakeRenderer(kind, width, height, parentWindow);
+    renderer->batch = &batch_;
+    pixels = CreateBackBuffer();
+    renderer->pixels = pixels;
+    SetPalette(colors, byteCount, intervalSize, increment);
+}
+
+CControlPreview::~CControlPreview() {
+    FinishRun(true);
+}
+
+void CControlPreview::CreateControlWindow() {
+    CreateChild("Preview control", WS_EX_STATICEDGE, 320, 25, width + 2, height + 2);
+}
+
+void CControlPreview::SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
+                                 double increment) {
+    FinishRun(true);
+    renderer->SetCustomPalette(colors, byteCount);
+    renderer->customTable.increment = increment;
+    renderer->customTable.intervalSize = intervalSize;
+    renderer->SelectPalette(-1);
+    RenderNow();
+}
+
+void CControlPreview::IncreaseIterations() {
+    ChangeIterations(true);
+}
+void CControlPreview::DecreaseIterations() {
+    ChangeIterations(false);
+}
+
+void CControlPreview::ChangeIterations(bool increase) {
+    FinishRun(true);
+    renderer->iterations = ScaledIterations(renderer->iterations, increase);
+    StartWorkerRun();
+    Invalidate();
+}
+
+void CControlPreview::SetSmoothColoring(bool on) {
+    FinishRun(true);
+    renderer->smoothColoring = on ? 1 : 0;
+    RenderNow();
+    Invalidate();
+}
+
+void CControlPreview::StartWorkerRun() {
+    renderer->StartRender();
+}
+
+void CControlPreview::RenderNow() {
+    renderer->StartRender();
+    WaitWatchingEscape([this] { return batch_.Idle(); }, [this] { batch_.CancelJobs(); });
+}
+
+void CControlPreview::FinishRun(bool cancel) {
+    if (cancel) {
+        batch_.CancelJobs();
+    }
+    // The workers send their notices to the dialog and wait for this thread meanwhile.
+    batch_.WaitIdle();
+}
+
+void CControlPreview::OnLeftButtonDown(int x, int y) {
+    ClipCursorToClient(window);
+    BeginSelection(x, y);
+    Invalidate();
+}
+
+void CControlPreview::OnLeftButtonUp(int, int) {
+    ReleaseCursorClip();
+    selecting = false;
+    // The picture goes into the view history: it must be complete.
+    FinishRun(false);
+    if (ZoomToSelection(*renderer)) {
+        RenderNow();
+    }
+    Invalidate();
+}
+
+void CControlPreview::OnRightButtonDown(int, int) {
+    // Either view that follows brings its own picture.
+    FinishRun(true);
+    if (renderer->StepBack()) {
+        StartWorkerRun();
+    }
+    Invalidate();
+}

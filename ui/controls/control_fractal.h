@@ -1,0 +1,64 @@
+// The fractal view that fills the main window: a 640 x 512 picture of the current fractal,
+// drawn by the view's own renderer straight into its back buffer. The left button drags a
+// rectangle to zoom into, the right button steps back, Backspace resets the view and keypad
+// + and - change the iteration count. While a zoom path records, the views reached with the
+// mouse go into it.
+#pragma once
+
+#include <memory>
+
+#include "core/common/stop_watch.h"
+#include "core/engine/fractal.h"
+#include "core/engine/render_pool.h"
+#include "ui/controls/selection_control.h"
+
+class ZoomPath;
+
+class CControlFractal : public CSelectionControl {
+  public:
+    // notifyWindow receives the renderers' notices (the main window); the view's runs go to
+    // the workers of pool.
+    CControlFractal(winsys::HWND parentWindow, winsys::HWND notifyWindow, StopWatch& stopWatch,
+                    RenderThreadPool& pool);
+    ~CControlFractal() override;
+
+    void CreateControlWindow() override;
+
+    // Backspace (8) resets, keypad + (107) and - (109) change the iteration count; only while
+    // no computation runs. Escape (27) stops a computation of the view.
+    void HandleKey(winsys::WPARAM key);
+    void IncreaseIterations();
+    void DecreaseIterations();
+    // Replace the renderer by a new one of that kind and compute it at once, in this thread.
+    void ShowJulia(double seedX, double seedY);
+    void ShowMandelbrot();
+    // Copies a finished picture of the view's size into the back buffer.
+    void ShowPicture(const CFractal& source);
+    // Starts the stopwatch and has the workers compute the renderer's picture.
+    void RenderAgain();
+
+    bool Computing() const { return !renderer->done; }
+    // The view's runs on the pool; its counts tell when the picture of a run is complete.
+    RenderBatch& Batch() { return batch_; }
+
+    // Set by the first recording and kept; not owned.
+    ZoomPath* zoomPath = nullptr;
+    std::unique_ptr<CFractal> renderer;
+    FractalKind fractalKind = FractalKind::Mandelbrot;
+    std::uint8_t* pixels = nullptr;
+    int runsStarted = 0;  // how many renders the view has started
+
+  private:
+    void OnLeftButtonDown(int x, int y) override;
+    void OnLeftButtonUp(int x, int y) override;
+    void OnRightButtonDown(int x, int y) override;
+    void ChangeIterations(bool increase);
+    bool Recording() const;
+    // A new renderer of kind with the seed, computed at once.
+    void Replace(FractalKind kind, double seedX, double seedY);
+
+    winsys::HWND notifyWindow_;
+    StopWatch& stopWatch_;
+    // After the renderer: stopped and waited for before the renderer goes.
+    RenderBatch batch_;
+};

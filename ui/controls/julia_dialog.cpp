@@ -1,0 +1,95 @@
+#include "ui/controls/julia_dialog.h"
+
+#include "core/common/dialog_text.h"
+#include "core/messages/private_messages.h"
+#include "ui/dialogs/dialog_helpers.h"
+
+using namespace winsys;
+
+int JuliaSetDialog::skipChanges = 0;
+
+JuliaSetDialog::JuliaSetDialog(CControlFractal& view, const CFractal* smallPicture)
+    : Dialog(108), view_(view), smallPicture_(smallPicture) {}
+
+JuliaSetDialog::~JuliaSetDialog() {
+    // The picker first: it may still wait for its background render.
+    picker_.reset();
+    preview_.reset();
+}
+
+void JuliaSetDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    // The seed shown now, or the default one.
+    const FractalView shown = view_.fractalKind == FractalKind::Julia
+                                  ? view_.renderer->View()
+                                  : DefaultView(FractalKind::Julia);
+    preview_ = std::make_unique<CControlJulia>(handle(), 1, shown.seedX, shown.seedY);
+    picker_ = std::make_unique<CControlMand>(handle(), preview_->window, preview_->renderer.get(),
+                                             smallPicture_, view_.Batch().Pool());
+    // Each text change moves the picker: the first with box 1003 still empty (0), the second
+    // to the seed shown in both boxes.
+    SetItemText(kSeedX, FormatReal(shown.seedX, 15));
+    SetItemText(kSeedY, FormatReal(shown.seedY, 15));
+    for (const char* quality : {"Low", "Medium", "High"}) {
+        AddComboItem(kQuality, quality);
+    }
+    SetComboSelection(kQuality, 1);
+}
+
+void JuliaSetDialog::OnCommand(int id, unsigned code) {
+    switch (id) {
+        case IDOK:
+            view_.ShowJulia(picker_->seedX, picker_->seedY);
+            EndDialog(IDOK);
+            break;
+        case IDCANCEL:
+            EndDialog(IDCANCEL);
+            break;
+        case kQuality:
+            if (code == CBN_SELCHANGE && GetComboSelection(kQuality) >= 0) {
+                preview_->SetQuality(GetComboSelection(kQuality));
+                UpdateWindow(handle());
+            }
+            break;
+        case kSeedX:
+        case kSeedY:
+            if (code != EN_CHANGE || picker_ == nullptr) {
+                break;
+            }
+            if (skipChanges > 0) {
+                --skipChanges;
+                break;
+            }
+            {
+                double x = ReadReal(*this, kSeedX);
+                double y = ReadReal(*this, kSeedY);
+                picker_->SetSeed(x, y);
+            }
+            break;
+    }
+}
+
+LRESULT JuliaSetDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SEED_PICKED: {
+            skipChanges = 2;
+            double x = static_cast<std::int32_t>(wParam) / 100000.0;
+            double y = static_cast<std::int32_t>(lParam) / 100000.0;
+            SetItemText(kSeedX, FormatReal(x, 15));
+            SetItemText(kSeedY, FormatReal(y, 15));
+            return 0;
+        }
+        case WM_COMPUTE_DONE:
+            ++previewRenders;
+            if (preview_ != nullptr) {
+                preview_->Invalidate();
+                preview_->Update();
+            }
+            return 0;
+        case WM_NCDESTROY:
+            picker_.reset();
+            preview_.reset();
+            return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+// "Julia set": the seed of a Julia set chosen on a picture of the Mandelbrot set or typed in,
+// with a live preview at three qualities. OK switches the view to that Julia set.
+#pragma once
+
+#include <memory>
+
+#include "ui/controls/control_fractal.h"
+#include "ui/controls/control_julia.h"
+#include "ui/controls/control_mand.h"
+#include "ui/winsys/dialog.h"
+
+class JuliaSetDialog : public winsys::Dialog {
+  public:
+    // smallPicture: the finished default Mandelbrot picture at the picker's size, or null.
+    JuliaSetDialog(CControlFractal& view, const CFractal* smallPicture);
+    ~JuliaSetDialog() override;
+
+    static constexpr int kSeedX = 1001;
+    static constexpr int kSeedY = 1003;
+    static constexpr int kQuality = 1000;
+
+    CControlMand* picker() const { return picker_.get(); }
+    CControlJulia* preview() const { return preview_.get(); }
+    // Completed preview renders since the dialog opened.
+    int previewRenders = 0;
+
+    // How many coming text changes of the two boxes the dialog caused itself; kept from one
+    // opening to the next.
+    static int skipChanges;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+    winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
+                              winsys::LPARAM lParam) override;
+
+  private:
+    CControlFractal& view_;
+    const CFractal* smallPicture_;
+    std::unique_ptr<CControlJulia> preview_;
+    std::unique_ptr<CControlMand> picker_;
+};

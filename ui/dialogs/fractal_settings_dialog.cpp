@@ -1,0 +1,38 @@
+#include "ui/dialogs/fractal_settings_dialog.h"
+
+#include "core/common/dialog_text.h"
+#include "ui/dialogs/dialog_helpers.h"
+
+using namespace winsys;
+
+FractalSettingsDialog::FractalSettingsDialog(RenderSettings& settings, const CFractal& view,
+                                             FractalKind kind)
+    : ViewSettingsDialog(kind == FractalKind::Julia ? 115 : 105, settings, view, kViewBoxes),
+      julia_(kind == FractalKind::Julia) {}
+
+void FractalSettingsDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    const FractalView view = view_.View();
+    ShowView(view);
+    if (julia_) {
+        SetItemText(kSeedX, FormatReal(view.seedX, 15));
+        SetItemText(kSeedY, FormatReal(view.seedY, 15));
+    }
+}
+
+void FractalSettingsDialog::OnCommand(int id, unsigned) {
+    if (id == IDOK) {
+        ReadView();
+        if (julia_) {
+            settings_.view.seedX = ReadReal(*this, kSeedX);
+            settings_.view.seedY = ReadReal(*this, kSeedY);
+        }
+        EndDialog(IDOK);
+    } else if (id == IDCANCEL) {
+        EndDialog(IDCANCEL);
+    }
+}
+
+void ApplyFractalSettings(const RenderSettings& settings, CFractal& renderer) {
+    renderer.ApplyView(settings.view);  // a Mandelbrot renderer has no seed to take
+}

@@ -1,0 +1,26 @@
+// "Fractal settings": the view of the main view typed in numbers (centre, zoom, iterations,
+// exponent and, for a Julia set, the seed). The dialog only collects; the main window applies.
+#pragma once
+
+#include "ui/dialogs/view_settings_dialog.h"
+
+class FractalSettingsDialog : public ViewSettingsDialog {
+  public:
+    // Template 105 for the Mandelbrot set; 115 (with the seed) for a Julia set.
+    FractalSettingsDialog(RenderSettings& settings, const CFractal& view, FractalKind kind);
+
+    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1010};
+    static constexpr int kSeedX = 1025;
+    static constexpr int kSeedY = 1026;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+
+  private:
+    bool julia_;
+};
+
+// What OK in the dialog means for the renderer: the view placed from the settings and, for a
+// Julia set, the seed.
+void ApplyFractalSettings(const RenderSettings& settings, CFractal& renderer);

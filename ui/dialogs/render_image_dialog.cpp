@@ -1,0 +1,99 @@
+#include "ui/dialogs/render_image_dialog.h"
+
+#include "core/messages/private_messages.h"
+#include "ui/dialogs/dialog_helpers.h"
+
+using namespace winsys;
+
+namespace {
+constexpr PictureSize kPresets[] = {{800, 600}, {1024, 768}, {1280, 1024}};
+}
+
+PictureSize ChosenSize(const RenderSettings& settings) {
+    if (settings.customResolution) {
+        return {settings.customWidth, settings.customHeight};
+    }
+    int index =
+        settings.resolutionIndex < 0 || settings.resolutionIndex > 2 ? 1 : settings.resolutionIndex;
+    return kPresets[index];
+}
+
+RenderImageDialog::RenderImageDialog(RenderSettings& settings, const CFractal& view)
+    : ViewSettingsDialog(102, settings, view, kViewBoxes) {}
+
+void RenderImageDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    for (const char* item : {"800x600", "1024x768", "1280x1024"}) {
+        AddComboItem(kResolution, item);
+    }
+    SetComboSelection(kResolution, 1);
+    settings_.resolutionIndex = 1;
+    settings_.customResolution = false;
+    settings_.view = view_.View();
+    ShowView(settings_.view);
+}
+
+void RenderImageDialog::OnCommand(int id, unsigned code) {
+    switch (id) {
+        case kResolution:
+            if (code == CBN_SELCHANGE) {
+                settings_.resolutionIndex = GetComboSelection(kResolution);
+            }
+            break;
+        case kCustom: {
+            bool custom = IsChecked(kCustom);
+            EnableItem(kResolution, !custom);
+            EnableItem(kWidth, custom);
+            EnableItem(kHeight, custom);
+            settings_.customResolution = custom;
+            break;
+        }
+        case IDOK:
+            ReadView();
+            if (settings_.customResolution) {
+                // Read past 32 bits, so that a size too large is reported as such.
+                long long w = static_cast<long long>(ReadSize(*this, kWidth));
+                settings_.customWidth = w % 2 == 1 ? w + 1 : w;
+                settings_.customHeight = static_cast<long long>(ReadSize(*this, kHeight));
+            }
+            EndDialog(IDOK);
+            break;
+        case IDCANCEL:
+            EndDialog(IDCANCEL);
+            break;
+    }
+}
+
+SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch)
+    : Dialog(109), renderer_(renderer), batch_(batch), stopWatch_(stopWatch) {}
+
+void SaveProgressDialog::OnInitDialog() {
+    CenterOverParent(handle());
+    SetProgressRange(kProgress, 0, 200);
+    SetProgressPos(kProgress, 0);
+    notices_ = 0;
+    renderer_.notifyWindow = handle();
+    batch_.ClearJobs();
+    batch_.AddJob(&renderer_, 1);
+    stopWatch_.Start();
+    batch_.StartJobs();
+}
+
+void SaveProgressDialog::OnCommand(int id, unsigned) {
+    if (id == IDCANCEL) {
+        renderer_.cancel = true;
+        stopWatch_.Stop();
+        EndDialog(IDCANCEL);
+    }
+}
+
+LRESULT SaveProgressDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message == WM_PROGRESS_STEP) {
+        ++notices_;
+        SetProgressPos(kProgress, std::min(20 * notices_, 200));
+    } else if (message == WM_COMPUTE_DONE) {
+        stopWatch_.Stop();
+        EndDialog(IDOK);
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+// "Render image": the resolution of a picture to save (a preset or a custom size) and the view
+// to render, read from the view's renderer when it opens.
+#pragma once
+
+#include "core/common/stop_watch.h"
+#include "core/engine/render_pool.h"
+#include "ui/dialogs/view_settings_dialog.h"
+
+class RenderImageDialog : public ViewSettingsDialog {
+  public:
+    RenderImageDialog(RenderSettings& settings, const CFractal& view);
+
+    static constexpr int kResolution = 1000;
+    static constexpr int kCustom = 1009;
+    static constexpr int kWidth = 1011;
+    static constexpr int kHeight = 1012;
+    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1014};
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+};
+
+// The picture size the settings ask for: a preset, or the custom size as read.
+struct PictureSize {
+    long long width, height;
+};
+PictureSize ChosenSize(const RenderSettings& settings);
+
+// "Saving Image to File": the progress of the file renderer, which it starts on batch once it
+// is open; ends with IDOK when the picture is complete, IDCANCEL when the person cancels.
+class SaveProgressDialog : public winsys::Dialog {
+  public:
+    SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch);
+
+    static constexpr int kProgress = 1013;
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, unsigned code) override;
+    winsys::LRESULT OnMessage(winsys::UINT message, winsys::WPARAM wParam,
+                              winsys::LPARAM lParam) override;
+
+  private:
+    CFractal& renderer_;
+    RenderBatch& batch_;
+    StopWatch& stopWatch_;
+    int notices_ = 0;
+};

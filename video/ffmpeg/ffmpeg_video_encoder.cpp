@@ -1,0 +1,507 @@
+// The FFmpeg side of the video writer, built as a library of its own that the writer loads the
+// first time a video is opened: the only code of ours that includes an FFmpeg header or links
+// FFmpeg. Everything but the entry point is hidden from the programs that load it.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "video/video_encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// The pictures' rows run bottom-up; the encoders' run top-down. Each conversion reads the
+// picture once, turning it over on the way, and writes every byte of the frame's planes.
+using ConvertFrame = void (*)(const std::uint8_t* pixels, int width, int height, AVFrame& frame);
+
+const std::uint8_t* PictureRow(const std::uint8_t* pixels, int width, int height, int yTop) {
+    return pixels + static_cast<std::size_t>(width) * 3 * (height - 1 - yTop);
+}
+
+std::uint8_t* PlaneRow(AVFrame& frame, int plane, int y) {
+    return frame.data[plane] + static_cast<std::ptrdiff_t>(frame.linesize[plane]) * y;
+}
+
+// Red, green, blue to Y'CbCr in 16-bit fixed point: from the luma weights of red and blue, the
+// whole 0..255 range (JPEG) or the studio 16..235 and 16..240.
+struct YuvMatrix {
+    int y[3], cb[3], cr[3];  // weights of red, green, blue
+    int lumaOffset;
+};
+
+constexpr int kFraction = 16;
+
+constexpr int Fixed(double weight) {
+    return static_cast<int>(weight * (1 << kFraction) + (weight < 0 ? -0.5 : 0.5));
+}
+
+constexpr YuvMatrix MatrixOf(double kr, double kb, bool fullRange) {
+    const double kg = 1 - kr - kb;
+    const double ys = fullRange ? 1 : 219.0 / 255, cs = fullRange ? 1 : 224.0 / 255;
+    const double cbScale = cs / (2 * (1 - kb)), crScale = cs / (2 * (1 - kr));
+    return {{Fixed(kr * ys), Fixed(kg * ys), Fixed(kb * ys)},
+            {Fixed(-kr * cbScale), Fixed(-kg * cbScale), Fixed(cs / 2)},
+            {Fixed(cs / 2), Fixed(-kg * crScale), Fixed(-kb * crScale)},
+            fullRange ? 0 : 16};
+}
+
+constexpr YuvMatrix kJpegMatrix = MatrixOf(0.299, 0.114, true);  // BT.601, full range
+constexpr YuvMatrix kBt709Matrix = MatrixOf(0.2126, 0.0722, false);
+
+// Weights of red, green, blue applied to sums of `1 << shift` pixels, rounded, plus offset.
+inline std::uint8_t Weigh(const int (&w)[3], int r, int g, int b, int offset, int shift) {
+    const int v = (w[0] * r + w[1] * g + w[2] * b + (offset << (kFraction + shift)) +
+                   (1 << (kFraction + shift - 1))) >>
+                  (kFraction + shift);
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Motion JPEG: full-range 4:4:4.
+void ToJpegYuv444(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
+    const YuvMatrix& m = kJpegMatrix;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = PictureRow(pixels, width, height, y);
+        std::uint8_t* lu = PlaneRow(frame, 0, y);
+        std::uint8_t* cb = PlaneRow(frame, 1, y);
+        std::uint8_t* cr = PlaneRow(frame, 2, y);
+        for (int x = 0; x < width; ++x) {
+            const int b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+            lu[x] = Weigh(m.y, r, g, b, 0, 0);
+            cb[x] = Weigh(m.cb, r, g, b, 128, 0);
+            cr[x] = Weigh(m.cr, r, g, b, 128, 0);
+        }
+    }
+}
+
+// H.264: studio-range BT.709 4:2:0, each chroma sample where H.264 puts it by default: level
+// with the even luma column, between the two rows (weights 1 2 1 across, 1 1 down). Even sizes
+// only, which the format check guarantees.
+void ToBt709Yuv420(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
+    const YuvMatrix& m = kBt709Matrix;
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t* rows[2] = {PictureRow(pixels, width, height, y),
+                                       PictureRow(pixels, width, height, y + 1)};
+        for (int k = 0; k < 2; ++k) {
+            std::uint8_t* lu = PlaneRow(frame, 0, y + k);
+            const std::uint8_t* in = rows[k];
+            for (int x = 0; x < width; ++x) {
+                lu[x] = Weigh(m.y, in[3 * x + 2], in[3 * x + 1], in[3 * x], 16, 0);
+            }
+        }
+        std::uint8_t* cb = PlaneRow(frame, 1, y / 2);
+        std::uint8_t* cr = PlaneRow(frame, 2, y / 2);
+        for (int x = 0; x < width; x += 2) {
+            const int left = 3 * std::max(x - 1, 0), centre = 3 * x, right = 3 * (x + 1);
+            int sum[3];  // blue, green, red over 8 weights
+            for (int c = 0; c < 3; ++c) {
+                sum[c] = rows[0][left + c] + 2 * rows[0][centre + c] + rows[0][right + c] +
+                         rows[1][left + c] + 2 * rows[1][centre + c] + rows[1][right + c];
+            }
+            cb[x / 2] = Weigh(m.cb, sum[2], sum[1], sum[0], 128, 3);
+            cr[x / 2] = Weigh(m.cr, sum[2], sum[1], sum[0], 128, 3);
+        }
+    }
+}
+
+// FFV1: the same bytes, a fourth one beside each pixel.
+void ToBgr0(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = PictureRow(pixels, width, height, y);
+        std::uint8_t* out = PlaneRow(frame, 0, y);
+        for (int x = 0; x < width; ++x) {
+            out[4 * x] = in[3 * x];
+            out[4 * x + 1] = in[3 * x + 1];
+            out[4 * x + 2] = in[3 * x + 2];
+            out[4 * x + 3] = 0;
+        }
+    }
+}
+
+// How one codec is set up: the container it goes in, FFmpeg's encoder and the pixels it takes.
+// Its file name and size limits are the writer's, which checks them without this library.
+struct CodecRecipe {
+    VideoCodec codec;
+    const char* muxer;
+    const char* encoder;  // null: the frames are stored as they are
+    AVPixelFormat pixels;
+    ConvertFrame convert;
+    void (*configure)(AVCodecContext& encoder, AVDictionary** options);
+    const char* muxerOptions;
+};
+
+// Intra-only, so every frame is a key frame. The finest quantiser: fractal pictures are all
+// one-pixel detail and hard edges, which quantiser 2 already blurs below 40 dB.
+void ConfigureMotionJpeg(AVCodecContext& encoder, AVDictionary**) {
+    encoder.flags |= AV_CODEC_FLAG_QSCALE;
+    encoder.qmin = 1;
+    encoder.global_quality = 1 * FF_QP2LAMBDA;
+    encoder.color_range = AVCOL_RANGE_JPEG;
+    encoder.colorspace = AVCOL_SPC_BT470BG;
+}
+
+// Visually lossless at a tenth of the medium preset's time: on these pictures the fastest
+// preset at quality 18 keeps more than medium at 17 (PSNR 45 against 44 dB at 1920 x 1080, the
+// same structural similarity) in a file about 40 % larger. Its 8 x 8 transform, which costs
+// nothing here, makes it High profile, which at 8-bit 4:2:0 plays in every browser; BT.709
+// tagged, as the colours were converted, so players turn them back the same way.
+void ConfigureH264(AVCodecContext& encoder, AVDictionary** options) {
+    av_dict_set(options, "preset", "ultrafast", 0);
+    av_dict_set(options, "x264-params", "8x8dct=1", 0);
+    av_dict_set(options, "profile", "high", 0);
+    av_dict_set(options, "crf", "18", 0);
+    encoder.chroma_sample_location = AVCHROMA_LOC_LEFT;
+    encoder.color_range = AVCOL_RANGE_MPEG;
+    encoder.colorspace = AVCOL_SPC_BT709;
+    encoder.color_primaries = AVCOL_PRI_BT709;
+    encoder.color_trc = AVCOL_TRC_BT709;
+}
+
+// Version 3 with every frame a key frame, so an editor can cut anywhere; in slices, which its
+// threads share out.
+void ConfigureFfv1(AVCodecContext& encoder, AVDictionary**) {
+    encoder.level = 3;
+    encoder.gop_size = 1;
+    encoder.slices = 16;
+}
+
+void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
+
+// The index before the frames lets browsers start playing while loading; DIB frames keep the
+// bottom-up rows of the pictures (and so decode right way up).
+const CodecRecipe kRecipes[] = {
+    {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, ToJpegYuv444,
+     ConfigureMotionJpeg, ""},
+    {VideoCodec::kUncompressed, "avi", nullptr, AV_PIX_FMT_BGR24, nullptr, ConfigureNothing,
+     "flipped_raw_rgb=1"},
+    {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, ToBt709Yuv420, ConfigureH264,
+     "movflags=+faststart"},
+    {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, ToBgr0, ConfigureFfv1, ""},
+};
+
+const CodecRecipe& RecipeOf(VideoCodec codec) {
+    for (const CodecRecipe& r : kRecipes) {
+        if (r.codec == codec) {
+            return r;
+        }
+    }
+    std::abort();  // every enumerator has a row
+}
+
+std::string FfmpegError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// DIB rows are padded to four bytes.
+std::size_t DibRowBytes(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+
+// FFmpeg's own explanation of the latest error on this thread, for the status message; its
+// log would otherwise go to the standard error, which the explorer's user never sees.
+thread_local std::string lastFfmpegError;
+
+void KeepErrors(void* context, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[512];
+    int prefix = 0;  // no "[encoder @ address]"
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (!text.empty()) {
+        lastFfmpegError = text;
+    }
+}
+
+void CaptureFfmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(KeepErrors); });
+}
+
+// Each call starts by forgetting FFmpeg's last complaint, so that a failure quotes its own.
+class FfmpegVideoEncoder final : public VideoEncoder {
+  public:
+    FfmpegVideoEncoder() { CaptureFfmpegLog(); }
+    ~FfmpegVideoEncoder() override {
+        for (AVFrame*& f : framePool_) {
+            av_frame_free(&f);
+        }
+        av_packet_free(&packet_);
+        avcodec_free_context(&encoder_);
+        Close();
+        avformat_free_context(container_);
+    }
+
+    EncoderResult Start(const std::string& file, const VideoFormat& format) override;
+    EncoderResult AddFrame(const std::uint8_t* pixels) override;
+    EncoderResult Finish() override;
+    void Close() override {
+        if (container_ != nullptr) {
+            avio_closep(&container_->pb);
+        }
+    }
+
+  private:
+    EncoderResult OpenEncoder();
+    EncoderResult FreeFrame(AVFrame*& frame);
+    EncoderResult WritePackets();
+    EncoderResult WriteStored(const std::uint8_t* pixels);
+
+    VideoFormat format_;
+    const CodecRecipe* recipe_ = nullptr;
+    AVFormatContext* container_ = nullptr;
+    AVCodecContext* encoder_ = nullptr;  // null for frames stored as they are
+    AVStream* stream_ = nullptr;
+    // Encoder threads keep a reference to the frames they work on, so each new frame goes
+    // into the first one no thread holds any more: as many as the encoder keeps at once.
+    std::vector<AVFrame*> framePool_;
+    AVPacket* packet_ = nullptr;
+    AVRational timeBase_{1, 1};
+    std::int64_t frames_ = 0;
+};
+
+EncoderResult Failure(WriteCode code, std::string reason) {
+    return {code, std::move(reason)};
+}
+
+EncoderResult FfmpegFailure(WriteCode code, const char* what, int error) {
+    std::string reason = std::string(what) + ": " + FfmpegError(error);
+    if (!lastFfmpegError.empty()) {
+        reason += " (" + lastFfmpegError + ")";
+    }
+    return {code, reason};
+}
+
+EncoderResult FfmpegVideoEncoder::OpenEncoder() {
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe_->encoder);
+    if (codec == nullptr) {
+        return Failure(WriteCode::EncoderError,
+                       std::string("the encoder ") + recipe_->encoder + " is not installed");
+    }
+    encoder_ = avcodec_alloc_context3(codec);
+    if (encoder_ == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory");
+    }
+    // Every processor: the command line encodes while its workers render the next frames, and
+    // one encoding thread would be the slower of the two. ThreadSanitizer cannot see how
+    // FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
+    // encoders keep to the calling thread.
+#if defined(__SANITIZE_THREAD__)
+    encoder_->thread_count = 1;
+#else
+    encoder_->thread_count = 0;
+#endif
+    encoder_->width = format_.width;
+    encoder_->height = format_.height;
+    encoder_->pix_fmt = recipe_->pixels;
+    encoder_->time_base = timeBase_;
+    encoder_->framerate = av_inv_q(timeBase_);
+    encoder_->sample_aspect_ratio = {1, 1};
+    AVDictionary* options = nullptr;
+    recipe_->configure(*encoder_, &options);
+    if (container_->oformat->flags & AVFMT_GLOBALHEADER) {
+        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    const int opened = avcodec_open2(encoder_, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "the encoder refused its settings", opened);
+    }
+    const int error = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "stream set-up", error);
+    }
+    return {};
+}
+
+EncoderResult FfmpegVideoEncoder::FreeFrame(AVFrame*& frame) {
+    for (AVFrame* f : framePool_) {
+        if (av_frame_is_writable(f)) {
+            frame = f;
+            return {};
+        }
+    }
+    AVFrame* added = av_frame_alloc();
+    if (added == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory for a frame");
+    }
+    framePool_.push_back(added);
+    added->format = recipe_->pixels;
+    added->width = format_.width;
+    added->height = format_.height;
+    added->color_range = encoder_->color_range;
+    added->colorspace = encoder_->colorspace;
+    added->chroma_location = encoder_->chroma_sample_location;
+    const int error = av_frame_get_buffer(added, 0);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "frame buffer", error);
+    }
+    frame = added;
+    return {};
+}
+
+EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoFormat& format) {
+    lastFfmpegError.clear();
+    format_ = format;
+    recipe_ = &RecipeOf(format.codec);
+    av_reduce(&timeBase_.num, &timeBase_.den, format.rate.scale, format.rate.rate, INT32_MAX);
+    int error = avformat_alloc_output_context2(&container_, nullptr, recipe_->muxer, file.c_str());
+    if (error < 0 || container_ == nullptr) {
+        return FfmpegFailure(WriteCode::EncoderError, "container set-up", error);
+    }
+    stream_ = avformat_new_stream(container_, nullptr);
+    if (stream_ == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory");
+    }
+    stream_->time_base = timeBase_;
+    stream_->avg_frame_rate = av_inv_q(timeBase_);
+    stream_->r_frame_rate = stream_->avg_frame_rate;
+
+    if (recipe_->encoder != nullptr) {
+        const EncoderResult s = OpenEncoder();
+        if (!s.ok()) {
+            return s;
+        }
+    } else {
+        AVCodecParameters& par = *stream_->codecpar;
+        par.codec_type = AVMEDIA_TYPE_VIDEO;
+        par.codec_id = AV_CODEC_ID_RAWVIDEO;
+        par.codec_tag = 0;  // BI_RGB
+        par.format = AV_PIX_FMT_BGR24;
+        par.bits_per_coded_sample = 24;
+        par.width = format_.width;
+        par.height = format_.height;
+    }
+
+    packet_ = av_packet_alloc();
+    if (packet_ == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory");
+    }
+    error = avio_open(&container_->pb, file.c_str(), AVIO_FLAG_WRITE);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotCreate, "cannot open the file", error);
+    }
+    AVDictionary* options = nullptr;
+    av_dict_parse_string(&options, recipe_->muxerOptions, "=", ",", 0);
+    error = avformat_write_header(container_, &options);
+    av_dict_free(&options);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "cannot write the video header", error);
+    }
+    return {};
+}
+
+EncoderResult FfmpegVideoEncoder::WritePackets() {
+    for (;;) {
+        int error = avcodec_receive_packet(encoder_, packet_);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) {
+            return {};
+        }
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+        }
+        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        error = av_interleaved_write_frame(container_, packet_);
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::CannotWrite, "writing failed", error);
+        }
+    }
+}
+
+// DIB frames go into the container as they are: bottom-up rows, padded to four bytes.
+EncoderResult FfmpegVideoEncoder::WriteStored(const std::uint8_t* pixels) {
+    const std::size_t rowBytes = static_cast<std::size_t>(format_.width) * 3;
+    const std::size_t stride = DibRowBytes(format_.width);
+    int error = av_new_packet(packet_, static_cast<int>(stride * format_.height));
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "frame buffer", error);
+    }
+    for (int y = 0; y < format_.height; ++y) {
+        std::uint8_t* row = packet_->data + stride * y;
+        std::memcpy(row, pixels + rowBytes * y, rowBytes);
+        std::memset(row + rowBytes, 0, stride - rowBytes);
+    }
+    packet_->pts = packet_->dts = av_rescale_q(frames_, timeBase_, stream_->time_base);
+    packet_->duration = av_rescale_q(1, timeBase_, stream_->time_base);
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    packet_->stream_index = stream_->index;
+    error = av_interleaved_write_frame(container_, packet_);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "writing failed", error);
+    }
+    ++frames_;
+    return {};
+}
+
+EncoderResult FfmpegVideoEncoder::AddFrame(const std::uint8_t* pixels) {
+    lastFfmpegError.clear();
+    if (encoder_ == nullptr) {
+        return WriteStored(pixels);
+    }
+    AVFrame* frame = nullptr;
+    const EncoderResult free = FreeFrame(frame);
+    if (!free.ok()) {
+        return free;
+    }
+    recipe_->convert(pixels, format_.width, format_.height, *frame);
+    frame->pts = frames_;
+    frame->quality = encoder_->global_quality;  // what a fixed quantiser reads
+    const int error = avcodec_send_frame(encoder_, frame);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+    }
+    const EncoderResult written = WritePackets();
+    if (written.ok()) {
+        ++frames_;
+    }
+    return written;
+}
+
+EncoderResult FfmpegVideoEncoder::Finish() {
+    lastFfmpegError.clear();
+    if (encoder_ != nullptr) {
+        const int error = avcodec_send_frame(encoder_, nullptr);
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+        }
+        const EncoderResult drained = WritePackets();
+        if (!drained.ok()) {
+            return drained;
+        }
+    }
+    int error = av_write_trailer(container_);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "cannot finish the video", error);
+    }
+    avio_flush(container_->pb);
+    error = container_->pb->error;
+    if (error >= 0) {
+        error = avio_closep(&container_->pb);
+    }
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "cannot finish the video", error);
+    }
+    return {};
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) VideoEncoder* QuilvaneCreateVideoEncoder() {
+    return new (std::nothrow) FfmpegVideoEncoder;
+}

@@ -1,0 +1,31 @@
+// "Save to file" of the animation dialogs: the frames of a computed animation written as a
+// video (container and codec by the name's extension: .avi, .mp4, .mkv).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/output/write_status.h"
+
+class CAnimObject;
+
+enum class SaveOutcome {
+    kSaved,
+    kCancelled,     // by the progress report; nothing was written
+    kBadFrameRate,  // outside 1 to kMaxFramesPerSecond; nothing was written
+    kFailed,        // status says why; nothing was written
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::kSaved;
+    WriteStatus status;  // the failure's message, naming the path
+};
+
+// After each frame written: (frames written, frames in all). Returning false cancels.
+using SaveProgress = std::function<bool(int written, int total)>;
+
+// Writes every frame of animation, frame 0 first, at exactly framesPerSecond, replacing the
+// file at path only once the video is complete. The animation must be complete (computed, not
+// computing). Runs on the calling thread; the caller shows the progress and any failure.
+SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int framesPerSecond,
+                     const SaveProgress& progress = {});

@@ -1,0 +1,45 @@
+// The boundary between the video writer and the library that holds FFmpeg, which the writer
+// loads the first time a video is opened (see video_module.h): a picture-only run never loads
+// FFmpeg's hundred-odd libraries. Both sides are built by the same compiler against the same
+// standard library, so plain C++ types cross it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/output/write_status.h"
+#include "video/video_writer.h"
+
+// A failure inside the encoder: the writer's code and why, without the file's name, which the
+// writer adds when it tells its caller.
+struct EncoderResult {
+    WriteCode code = WriteCode::Ok;
+    std::string reason;
+
+    bool ok() const { return code == WriteCode::Ok; }
+};
+
+// One video's container and encoder. The writer owns the file (its temporary, its checks, its
+// replacement); the encoder only fills it. After a failure the writer calls Close and nothing
+// else.
+class VideoEncoder {
+  public:
+    // Defined with the object in the library that made it: deleting through this pointer
+    // frees the encoder there.
+    virtual ~VideoEncoder() = default;
+
+    // Sets up the container at file (which exists: it is opened again by name and truncated)
+    // and the encoder for format, which CheckVideoFormat has accepted.
+    virtual EncoderResult Start(const std::string& file, const VideoFormat& format) = 0;
+    // One frame as VideoWriter::AddFrame takes it; pixels is not null.
+    virtual EncoderResult AddFrame(const std::uint8_t* pixels) = 0;
+    // Drains the encoder, finishes the container and closes the file.
+    virtual EncoderResult Finish() = 0;
+    // Closes the file unfinished, before the writer removes it. Harmless when nothing is open.
+    virtual void Close() = 0;
+};
+
+// The library's one entry point, extern "C" under this name: a new encoder that the caller
+// owns, or null when out of memory.
+using CreateVideoEncoderFunction = VideoEncoder*();
+inline constexpr char kCreateVideoEncoderSymbol[] = "QuilvaneCreateVideoEncoder";

@@ -1,0 +1,252 @@
+#include "video/video_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include "core/output/file_replacement.h"
+#include "video/video_encoder.h"
+#include "video/video_module.h"
+
+namespace {
+
+// What each codec allows, checked before anything is written and without FFmpeg.
+struct CodecLimits {
+    VideoCodec codec;
+    const char* extension;
+    bool evenSizes;  // chroma halved both ways
+    int maxSide;
+};
+
+constexpr int kNoSideLimit = 1 << 20;
+
+const CodecLimits kLimits[] = {
+    {VideoCodec::kMotionJpeg, ".avi", false, 65500},  // JPEG
+    {VideoCodec::kUncompressed, ".avi", false, kNoSideLimit},
+    {VideoCodec::kH264, ".mp4", true, 16384},
+    {VideoCodec::kFfv1, ".mkv", false, kNoSideLimit},
+};
+
+const CodecLimits& LimitsOf(VideoCodec codec) {
+    for (const CodecLimits& l : kLimits) {
+        if (l.codec == codec) {
+            return l;
+        }
+    }
+    std::abort();  // every enumerator has a row
+}
+
+// The largest picture FFmpeg allocates frames for (av_image_check_size, the same arithmetic):
+// a row of 8 bytes a pixel plus 128 pixels of margin, times the rows plus 128, below INT_MAX.
+bool FfmpegTakesSize(int width, int height) {
+    const std::uint64_t stride = 8 * static_cast<std::uint64_t>(width) + 128 * 8;
+    return stride * (static_cast<std::uint64_t>(height) + 128) < INT_MAX;
+}
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& codec) {
+    const std::string ext = LowerExtension(path);
+    if (ext == ".avi") {
+        codec = uncompressed ? VideoCodec::kUncompressed : VideoCodec::kMotionJpeg;
+    } else if (ext == ".mp4") {
+        codec = VideoCodec::kH264;
+    } else if (ext == ".mkv") {
+        codec = VideoCodec::kFfv1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format) {
+    const CodecLimits& limits = LimitsOf(format.codec);
+    if (LowerExtension(path) != limits.extension) {
+        return WriteStatus::Failed(WriteCode::Refused, path,
+                                   std::string("the file name must end in ") + limits.extension);
+    }
+    const FrameRate& r = format.rate;
+    if (r.rate <= 0 || r.scale <= 0 ||
+        static_cast<std::int64_t>(r.rate) >
+            static_cast<std::int64_t>(r.scale) * kMaxFramesPerSecond) {
+        return WriteStatus::Failed(WriteCode::Refused, path,
+                                   "the frame rate must be above 0 and at most " +
+                                       std::to_string(kMaxFramesPerSecond) + " frames per second");
+    }
+    if (format.width < 1 || format.height < 1) {
+        return WriteStatus::Failed(WriteCode::Refused, path,
+                                   "a video needs frames of at least 1 x 1 pixels");
+    }
+    if (format.width > limits.maxSide || format.height > limits.maxSide ||
+        !FfmpegTakesSize(format.width, format.height)) {
+        return WriteStatus::Failed(WriteCode::Refused, path,
+                                   "the frame size " + std::to_string(format.width) + "x" +
+                                       std::to_string(format.height) +
+                                       " is too large for this kind of video");
+    }
+    if (limits.evenSizes && (format.width % 2 != 0 || format.height % 2 != 0)) {
+        return WriteStatus::Failed(
+            WriteCode::Refused, path,
+            std::string(limits.extension) + " videos need an even width and height");
+    }
+    return {};
+}
+
+struct VideoWriter::State {
+    std::unique_ptr<FileReplacement> file;
+    // Made by the video library at Create. After file, so it goes first: it closes the file
+    // before the temporary is removed.
+    std::unique_ptr<VideoEncoder> encoder;
+    std::string path;  // as given, for messages
+    std::int64_t frames = 0;
+    WriteStatus status;
+    bool created = false;
+    bool started = false;
+    bool finished = false;
+
+    // What every call does first: refuse to go on after a failure or out of order
+    // (outOfOrder names the fault). Empty when the call may go on.
+    std::optional<WriteStatus> Enter(const char* outOfOrder) {
+        if (!status.ok()) {
+            return status;
+        }
+        if (outOfOrder != nullptr) {
+            return Fail(WriteCode::Refused, outOfOrder);
+        }
+        return std::nullopt;
+    }
+
+    // The first failure ends the video: its temporary goes at once.
+    WriteStatus Fail(WriteCode code, const std::string& reason) {
+        status = WriteStatus::Failed(code, path, reason);
+        Discard();
+        return status;
+    }
+    WriteStatus Keep(const WriteStatus& s) {
+        if (!s.ok()) {
+            status = s;
+            Discard();
+        }
+        return status;
+    }
+    WriteStatus Keep(const EncoderResult& r) { return r.ok() ? status : Fail(r.code, r.reason); }
+    void Discard() {
+        if (encoder != nullptr) {
+            encoder->Close();
+        }
+        file.reset();
+    }
+};
+
+VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
+
+VideoWriter::~VideoWriter() = default;
+
+WriteStatus VideoWriter::Create(const std::string& path) {
+    State& s = *state_;
+    if (auto refused = s.Enter(s.created ? "the video is already open" : nullptr)) {
+        return *refused;
+    }
+    s.path = path;
+    VideoCodec codec;
+    if (!VideoCodecForPath(path, false, codec)) {
+        return s.Fail(WriteCode::Refused, "the file name must end in .avi, .mp4 or .mkv");
+    }
+    // The library first: without it nothing is made on disk.
+    const VideoModule& module = TheVideoModule();
+    if (!s.Keep(module.StatusFor(path)).ok()) {
+        return s.status;
+    }
+    s.encoder.reset(module.create());
+    if (s.encoder == nullptr) {
+        return s.Fail(WriteCode::EncoderError, "out of memory");
+    }
+    s.file = std::make_unique<FileReplacement>(path);
+    if (!s.Keep(s.file->status()).ok()) {
+        return s.status;
+    }
+    s.created = true;
+    return {};
+}
+
+WriteStatus VideoWriter::Start(const VideoFormat& format) {
+    State& s = *state_;
+    if (auto refused = s.Enter(s.started    ? "the video has already started"
+                               : !s.created ? "the video is not open"
+                                            : nullptr)) {
+        return *refused;
+    }
+    if (!s.Keep(CheckVideoFormat(s.path, format)).ok() ||
+        !s.Keep(s.encoder->Start(s.file->temporaryPath(), format)).ok()) {
+        return s.status;
+    }
+    s.started = true;
+    return {};
+}
+
+WriteStatus VideoWriter::Open(const std::string& path, const VideoFormat& format) {
+    // A refused format creates nothing, not even the temporary.
+    const WriteStatus checked = CheckVideoFormat(path, format);
+    if (!checked.ok()) {
+        return state_->Keep(checked);
+    }
+    const WriteStatus created = Create(path);
+    return created.ok() ? Start(format) : created;
+}
+
+WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
+    State& s = *state_;
+    if (auto refused = s.Enter(s.finished   ? "the video is already finished"
+                               : !s.started ? "the video has not started"
+                                            : nullptr)) {
+        return *refused;
+    }
+    if (pixels == nullptr) {
+        return s.Fail(WriteCode::Refused, "a frame without pixels");
+    }
+    if (!s.Keep(s.encoder->AddFrame(pixels)).ok()) {
+        return s.status;
+    }
+    ++s.frames;
+    return {};
+}
+
+WriteStatus VideoWriter::Finish() {
+    State& s = *state_;
+    if (auto refused = s.Enter(s.finished   ? "the video is already finished"
+                               : !s.started ? "the video has not started"
+                                            : nullptr)) {
+        return *refused;
+    }
+    if (!s.Keep(s.encoder->Finish()).ok() || !s.Keep(s.file->Commit()).ok()) {
+        return s.status;
+    }
+    s.finished = true;
+    return {};
+}
+
+bool VideoWriter::started() const {
+    return state_->started;
+}
+
+std::int64_t VideoWriter::frameCount() const {
+    return state_->frames;
+}
+
+const WriteStatus& VideoWriter::status() const {
+    return state_->status;
+}

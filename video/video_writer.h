@@ -1,0 +1,82 @@
+// Writes a video of 24-bit frames through FFmpeg's libraries. The file name's extension picks
+// the container and codec; the video is built in a temporary beside the target and put in its
+// place only when complete, so a failure or a cancel leaves any existing file as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/output/write_status.h"
+
+// rate / scale frames per second, exactly: {24, 1}, {30000, 1001}. As in a video stream header.
+struct FrameRate {
+    int rate = 0;
+    int scale = 1;
+};
+
+enum class VideoCodec {
+    kMotionJpeg,    // .avi: full-range 4:4:4, high quality, every frame a key frame
+    kUncompressed,  // .avi: 24-bit DIB frames
+    kH264,          // .mp4: 4:2:0, visually lossless, plays in browsers
+    kFfv1,          // .mkv: lossless RGB
+};
+
+struct VideoFormat {
+    int width = 0;
+    int height = 0;
+    FrameRate rate;
+    VideoCodec codec = VideoCodec::kMotionJpeg;
+};
+
+// The codec of a file of that name: Motion JPEG for .avi (kUncompressed when uncompressed is
+// asked for), H.264 for .mp4, FFV1 for .mkv, case-insensitive. False for any other name.
+bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& codec);
+
+// The highest frame rate a video may have (the player cannot show more).
+constexpr int kMaxFramesPerSecond = 1000;
+
+// Checks a format before anything is written: sizes at least 1 and within the codec's limits
+// (even for H.264), a rate above 0 and at most kMaxFramesPerSecond, a codec the container of
+// path carries.
+WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format);
+
+// One video file. Open, then AddFrame for every frame, then Finish. The first failure ends the
+// video: its temporary goes at once, the target stays untouched and every later call returns
+// that status again. A writer destroyed before Finish succeeded removes its temporary: that is
+// how a caller cancels.
+//
+// Contract: every call returns a status whose message names the path as given and says why;
+// the caller tells the user.
+class VideoWriter {
+  public:
+    VideoWriter();
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // Creates the temporary beside path; the target is not touched yet. Once per writer.
+    WriteStatus Create(const std::string& path);
+    // Sets up the stream and its encoder (after Create, once). Checks format as
+    // CheckVideoFormat does.
+    WriteStatus Start(const VideoFormat& format);
+    // Create and Start in one.
+    WriteStatus Open(const std::string& path, const VideoFormat& format);
+
+    // Encodes one frame of width x height pixels: blue, green, red, rows without gaps, row 0
+    // at the bottom (PixelBuffer bytes). The bytes are only read.
+    WriteStatus AddFrame(const std::uint8_t* pixels);
+
+    // Drains the encoder, finishes the container and replaces the target with the video.
+    WriteStatus Finish();
+
+    bool started() const;
+    // The number of frames added so far.
+    std::int64_t frameCount() const;
+    // The first failure, or success.
+    const WriteStatus& status() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
