@@ -14,7 +14,7 @@ namespace cli {
 
 namespace {
 
-constexpr int kMaxFps = kMaxFramesPerSecond;
+constexpr std::uint64_t kMaxFps = kMaxFramesPerSecond;
 constexpr int kMaxPatternWidth = 20;
 const char* const kAnimationUsage =
     "Usage: quilvane-render --animation exponent|julia|zoom [options] --output FILE "
@@ -80,10 +80,11 @@ int ReadCount(const std::string& option, const std::string& text, int least) {
     return static_cast<int>(value);
 }
 
-// "24", "29.97" or "30000/1001": exact, reduced, above 0 and at most kMaxFps.
+// "24", "29.97" or "30000/1001": exact, reduced, above 0 and at most kMaxFps. Read as
+// unsigned 64-bit parts and compared by division, so no rate typed overflows.
 FrameRate ReadFps(const std::string& text) {
     const std::string option = "--fps";
-    long long rate = 0, scale = 1;
+    std::uint64_t rate = 0, scale = 1;
     const std::size_t slash = text.find('/');
     const std::size_t point = text.find('.');
     bool ok;
@@ -91,34 +92,32 @@ FrameRate ReadFps(const std::string& text) {
         ok = ReadWhole(text.substr(0, slash), rate) && ReadWhole(text.substr(slash + 1), scale);
     } else if (point != std::string::npos) {
         const std::string whole = text.substr(0, point), fraction = text.substr(point + 1);
-        ok = fraction.size() <= 6 && !fraction.empty() &&
+        std::uint64_t digits = 0;
+        ok = fraction.size() <= 6 && ReadWhole(fraction, digits) &&
              std::all_of(fraction.begin(), fraction.end(),
                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-             (whole.empty() || ReadWhole(whole, rate));
-        long long digits = 0;
-        ok = ok && ReadWhole(fraction, digits);
+             (whole.empty() || ReadWhole(whole, rate)) && rate <= kMaxFps;
         for (std::size_t i = 0; ok && i < fraction.size(); ++i) {
             scale *= 10;
         }
-        ok = ok && rate >= 0 && rate <= kMaxFps;
         rate = rate * scale + digits;
     } else {
         ok = ReadWhole(text, rate);
     }
-    if (!ok || scale <= 0 || rate < 0) {
+    if (!ok || scale == 0) {
         throw BadValue(option, Quoted(text) + " is not a frame rate (24, 29.97 or 30000/1001)");
     }
     if (rate == 0) {
         throw BadValue(option, Quoted(text) + " is not above 0");
     }
-    if (rate > static_cast<long long>(kMaxFps) * scale) {
+    if (rate / scale > kMaxFps || (rate / scale == kMaxFps && rate % scale != 0)) {
         throw BadValue(option, Quoted(text) + " is above " + std::to_string(kMaxFps));
     }
-    const long long d = std::gcd(rate, scale);
+    const std::uint64_t d = std::gcd(rate, scale);
     rate /= d;
     scale /= d;
     if (rate > INT_MAX || scale > INT_MAX) {
-        throw BadValue(option, Quoted(text) + " has too many digits");
+        throw BadValue(option, Quoted(text) + " has too many digits (rate/scale in 32 bits each)");
     }
     return {static_cast<int>(rate), static_cast<int>(scale)};
 }
@@ -149,7 +148,7 @@ std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, d
         }
         const double x = ReadReal(option, f[0]), y = ReadReal(option, f[1]);
         const double zoom = ReadReal(option, f[2]);
-        if (!(zoom > 0) || !std::isfinite(3 / zoom)) {
+        if (!(zoom > 0)) {
             throw BadValue(option, "the zoom of " + Quoted(word) + " is not above 0");
         }
         const int iterations = ReadCount(option, f[3], 0);
@@ -158,7 +157,12 @@ std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, d
             throw BadValue(option,
                            "the exponent of " + Quoted(word) + " lies outside -1000 to 1000");
         }
-        keys.push_back(PlacedView(x, y, zoom, iterations, exponent));
+        const PathKey key = PlacedView(x, y, zoom, iterations, exponent);
+        // The check --center and --zoom get: a key past double precision renders blank.
+        if (!FitsDoubles(key)) {
+            throw BadValue(option, Quoted(word) + " places" + kViewTooLarge);
+        }
+        keys.push_back(key);
     }
     if (keys.size() < 2) {
         throw BadValue(option, "needs at least two keys");
@@ -324,6 +328,15 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
             pictureArgs.insert(pictureArgs.end(), {"--fractal", "julia"});
         }
     }
+    if (!raw.given("--output")) {
+        // A mistyped option (--outpu) is the fault to name, not the output it leaves out.
+        std::vector<std::string> probe = pictureArgs;
+        probe.insert(probe.end(), {"--output", "probe.bmp"});
+        picture = ParseRenderArguments(probe);
+        if (!picture.settings) {
+            return s;
+        }
+    }
     s.output = ReadOutput(Required(raw, "--output", "the video or frame pattern to write"));
     if (raw.given("--fps")) {
         s.fps = ReadFps(raw["--fps"]);
@@ -343,6 +356,13 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
         throw BadValue("--size", "an .mp4 video needs an even width and height (4:2:0), not " +
                                      std::to_string(s.picture.width) + "x" +
                                      std::to_string(s.picture.height));
+    }
+
+    // What the container cannot hold is refused before any frame renders.
+    if (VideoCodec codec; !s.output.bmpPattern && VideoCodecForPath(s.output.path, false, codec)) {
+        if (const std::string problem = VideoRateProblem(codec, s.fps); !problem.empty()) {
+            throw BadValue("--fps", Quoted(raw["--fps"]) + ": " + problem);
+        }
     }
 
     switch (s.kind) {

@@ -11,6 +11,9 @@
 
 namespace cli {
 
+const char* const kViewTooLarge =
+    " a view too large for double precision (its bounds or their squares overflow)";
+
 const char* const kRenderUsage =
     "Usage: quilvane-render [options] --output FILE.bmp (--help lists the options)";
 
@@ -201,9 +204,7 @@ void RefuseOverflowingView(const RenderSettings& s, const RawOptions& raw) {
     const std::string placing = center && zoom
                                     ? Quoted(raw.center) + " and " + Quoted(raw.zoom) + " place"
                                     : Quoted(center ? raw.center : raw.zoom) + " places";
-    throw BadValue(options, placing +
-                                " a view too large for double precision (its bounds or "
-                                "their squares overflow)");
+    throw BadValue(options, placing + kViewTooLarge);
 }
 
 RenderSettings Interpret(const RawOptions& raw) {

@@ -43,6 +43,9 @@ struct ParseOutcome {
 // args without the program name.
 ParseOutcome ParseRenderArguments(const std::vector<std::string>& args);
 
+// What follows "'X' places" when a view's numbers overflow, for every option that places one.
+extern const char* const kViewTooLarge;
+
 // The one-line reminder printed after every command-line error.
 extern const char* const kRenderUsage;
 

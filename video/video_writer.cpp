@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 
 #include "core/output/file_replacement.h"
@@ -45,6 +46,22 @@ bool FfmpegTakesSize(int width, int height) {
     return stride * (static_cast<std::uint64_t>(height) + 128) < INT_MAX;
 }
 
+// An .mp4 track counts time in ticks: the rate, doubled until it reaches 10000 (as FFmpeg's
+// muxer picks its timescale), and one frame may last at most 2^31 - 1 ticks. Every rate of at
+// least 1 / kMp4LongestFrame passes.
+constexpr int kMp4LongestFrame = 107374;
+
+bool Mp4HoldsRate(const FrameRate& r) {
+    const std::uint64_t d = std::gcd(r.rate, r.scale);
+    std::uint64_t ticksPerSecond = static_cast<std::uint64_t>(r.rate) / d;
+    std::uint64_t ticksPerFrame = static_cast<std::uint64_t>(r.scale) / d;
+    while (ticksPerSecond < 10000) {
+        ticksPerSecond *= 2;
+        ticksPerFrame *= 2;
+    }
+    return ticksPerFrame <= INT32_MAX;
+}
+
 std::string LowerExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
@@ -73,19 +90,30 @@ bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& c
     return true;
 }
 
+std::string VideoRateProblem(VideoCodec codec, const FrameRate& r) {
+    if (r.rate <= 0 || r.scale <= 0 ||
+        static_cast<std::int64_t>(r.rate) >
+            static_cast<std::int64_t>(r.scale) * kMaxFramesPerSecond) {
+        return "the frame rate must be above 0 and at most " + std::to_string(kMaxFramesPerSecond) +
+               " frames per second";
+    }
+    if (codec == VideoCodec::kH264 && !Mp4HoldsRate(r)) {
+        const std::string longest = std::to_string(kMp4LongestFrame);
+        return "an .mp4 video cannot hold a rate this low: rates from 1/" + longest +
+               " frames per second (one frame every " + longest + " seconds) to " +
+               std::to_string(kMaxFramesPerSecond) + " work";
+    }
+    return {};
+}
+
 WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format) {
     const CodecLimits& limits = LimitsOf(format.codec);
     if (LowerExtension(path) != limits.extension) {
         return WriteStatus::Failed(WriteCode::Refused, path,
                                    std::string("the file name must end in ") + limits.extension);
     }
-    const FrameRate& r = format.rate;
-    if (r.rate <= 0 || r.scale <= 0 ||
-        static_cast<std::int64_t>(r.rate) >
-            static_cast<std::int64_t>(r.scale) * kMaxFramesPerSecond) {
-        return WriteStatus::Failed(WriteCode::Refused, path,
-                                   "the frame rate must be above 0 and at most " +
-                                       std::to_string(kMaxFramesPerSecond) + " frames per second");
+    if (const std::string problem = VideoRateProblem(format.codec, format.rate); !problem.empty()) {
+        return WriteStatus::Failed(WriteCode::Refused, path, problem);
     }
     if (format.width < 1 || format.height < 1) {
         return WriteStatus::Failed(WriteCode::Refused, path,

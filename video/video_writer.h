@@ -36,6 +36,10 @@ bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& c
 // The highest frame rate a video may have (the player cannot show more).
 constexpr int kMaxFramesPerSecond = 1000;
 
+// Why a video of the codec cannot run at rate r (above 0, at most kMaxFramesPerSecond, and for
+// .mp4 not so low that a frame outlasts its track's clock); empty when it can.
+std::string VideoRateProblem(VideoCodec codec, const FrameRate& r);
+
 // Checks a format before anything is written: sizes at least 1 and within the codec's limits
 // (even for H.264), a rate above 0 and at most kMaxFramesPerSecond, a codec the container of
 // path carries.

@@ -69,14 +69,29 @@ TEST(AnimationSettings, FrameRatesAreExactFractions) {
     struct Case {
         std::string text;
         int rate, scale;
-    } cases[] = {{"24", 24, 1},   {"29.97", 2997, 100}, {"30000/1001", 30000, 1001},
-                 {"12.5", 25, 2}, {"1000", 1000, 1},    {"0.5", 1, 2},
-                 {"48/2", 24, 1}};
+    } cases[] = {{"24", 24, 1},
+                 {"29.97", 2997, 100},
+                 {"30000/1001", 30000, 1001},
+                 {"12.5", 25, 2},
+                 {"1000", 1000, 1},
+                 {"0.5", 1, 2},
+                 {"48/2", 24, 1},
+                 // Parts as large as 64 bits are read without overflow, then reduced.
+                 {"9223372036854775807/9223372036854775807", 1, 1},
+                 {"18446744073709551614/9223372036854775807", 2, 1}};
     for (const Case& c : cases) {
         const AnimationSettings s = Parse(With(kExponent, {"--fps", c.text}));
         EXPECT_EQ(s.fps.rate, c.rate) << c.text;
         EXPECT_EQ(s.fps.scale, c.scale) << c.text;
     }
+    // The lowest rates an .mp4 track still times; any rate suits an .mkv.
+    const Args noOutput(kExponent.begin(), kExponent.end() - 2);
+    for (const char* rate : {"1/131071", "1/107374", "10000/2147483647"}) {
+        EXPECT_EQ(Parse(With(noOutput, {"--output", "a.mp4", "--fps", rate})).fps.rate,
+                  std::stoi(rate));
+    }
+    EXPECT_EQ(Parse(With(noOutput, {"--output", "a.mkv", "--fps", "1/2147483647"})).fps.scale,
+              2147483647);
 }
 
 TEST(AnimationSettings, FramePatterns) {
@@ -125,6 +140,16 @@ TEST(AnimationSettings, RefusalsNameTheOptionAndExitWith2) {
         {With(kExponent, {"--fps", "24/0"}), "--fps"},
         {With(kExponent, {"--fps", "-24"}), "--fps"},
         {With(kExponent, {"--fps", "fast"}), "--fps"},
+        {With(kExponent, {"--fps", "1/9223372036854775807"}),
+         "--fps: '1/9223372036854775807' has too many digits"},
+        {With(kExponent, {"--fps", "9223372036854775807/1"}),
+         "--fps: '9223372036854775807/1' is above 1000"},
+        {With(kExponent, {"--fps", "18446744073709551616/1"}), "is not a frame rate"},
+        // Rates an .mp4 track cannot time; the same rates suit the other containers.
+        {With(noOutput, {"--output", "a.mp4", "--fps", "0.000001"}),
+         "--fps: '0.000001': an .mp4 video cannot hold a rate this low: rates from 1/107374"},
+        {With(noOutput, {"--output", "a.mp4", "--fps", "1/2147483647"}), "1/107374"},
+        {With(noOutput, {"--output", "a.mp4", "--fps", "1/131072"}), "1/107374"},
         {With(kExponent, {"--frames"}), "--frames"},
         {{"--animation", "spin", "--output", "a.avi"}, "--animation: 'spin' is not one of"},
         {{"--animation", "julia", "--seed-path", "0,0", "--frames-per-segment", "4", "--output",
@@ -143,6 +168,21 @@ TEST(AnimationSettings, RefusalsNameTheOptionAndExitWith2) {
         {{"--animation", "zoom", "--keys", "0,0,1,64 0,0,0,64", "--frames-per-step", "4",
           "--output", "a.avi"},
          "--keys"},
+        // Every key gets the view check of --center and --zoom.
+        {{"--animation", "zoom", "--keys", "1e200,1e200,1,64 0,0,1,64", "--frames-per-step", "4",
+          "--output", "a.avi"},
+         "--keys: '1e200,1e200,1,64' places a view too large for double precision"},
+        {{"--animation", "zoom", "--keys", "0,0,1,64 0,0,1e-300,64", "--frames-per-step", "4",
+          "--output", "a.avi"},
+         "--keys: '0,0,1e-300,64' places a view too large"},
+        {{"--animation", "zoom", "--keys", "0,0,1,64 0,0,1e-308,64", "--frames-per-step", "4",
+          "--output", "a.avi"},
+         "--keys: '0,0,1e-308,64' places a view too large"},
+        {{"--animation", "zoom", "--keys", "0,0,1,64 0,0,-1,64", "--frames-per-step", "4",
+          "--output", "a.avi"},
+         "--keys: the zoom of '0,0,-1,64' is not above 0"},
+        // A mistyped option is named, not the output it leaves out.
+        {With(Args(kExponent.begin(), kExponent.end() - 2), {"--outpu", "o.mkv"}), "--outpu"},
         {{"--animation", "zoom", "--keys", "0,0,1,64 0,0,2,64", "--frames-per-step", "0",
           "--output", "a.avi"},
          "--frames-per-step"},
