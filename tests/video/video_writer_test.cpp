@@ -196,6 +196,24 @@ TEST_P(VideoWriterCodecs, ColoursAndOrientationSurviveEveryCodec) {
 INSTANTIATE_TEST_SUITE_P(Containers, VideoWriterCodecs, testing::ValuesIn(kCodecs),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// FFV1 cuts frames into slices; the lowest and narrowest frames, and those whose slices would
+// be one pixel high or wide, still come back byte for byte, every one a key frame.
+TEST(VideoWriterLossless, TheThinnestFramesSurviveFfv1) {
+    ScratchDir dir;
+    const int sizes[][2] = {{1, 1}, {37, 1}, {1, 40}, {12, 2}, {3, 3}, {8, 4}, {2, 500}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const fs::path file = dir / "thin.mkv";
+        const std::vector<Picture> frames = {Marked(width, height), Picture(width * height * 3, 9)};
+        const WriteStatus s = WriteVideo(file, {width, height, {24, 1}, VideoCodec::kFfv1}, frames);
+        ASSERT_TRUE(s.ok()) << s.message;
+        const ReadVideo v = ReadVideoFile(file.string());
+        ASSERT_EQ(v.error, "");
+        EXPECT_TRUE(v.frames == frames);  // thousands of bytes: no listing
+        EXPECT_EQ(v.keyFrames, std::vector<bool>(frames.size(), true));
+    }
+}
+
 class VideoWriterFailures : public testing::Test {
   protected:
     ScratchDir dir;

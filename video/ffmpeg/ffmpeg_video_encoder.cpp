@@ -166,12 +166,41 @@ void ConfigureH264(AVCodecContext& encoder, AVDictionary** options) {
     encoder.color_trc = AVCOL_TRC_BT709;
 }
 
-// Version 3 with every frame a key frame, so an editor can cut anywhere; in slices, which its
-// threads share out.
+// FFV1 version 3 cuts a picture into v rows of h slices, v <= h < 2v, each small enough for
+// its state (at most 8 << 24 bits of samples for our three planes of 8 bits); its encoder takes
+// a count only when some such grid fits, trying rows in this order, from two rows on for
+// pictures above 352 x 288. FFmpeg's decoder loses the pixels of slices one pixel high or
+// wide, so every slice here is at least two each way. The first grid that fits with at least
+// kFfv1Slices slices, or the largest there is for a smaller picture; 0 when none fits (a
+// picture one pixel high or wide, or two pixels wide and tall).
+constexpr int kFfv1Slices = 16;
+
+int Ffv1Slices(int width, int height) {
+    int best = 0;
+    for (int rows = width > 352 || height > 288 ? 2 : 1; rows < 32; ++rows) {
+        for (int columns = rows; columns < 2 * rows; ++columns) {
+            const std::int64_t sliceWidth = (width + columns - 1) / columns;
+            const std::int64_t sliceHeight = (height + rows - 1) / rows;
+            if (width / columns < 2 || height / rows < 2 || rows * columns > 256 ||
+                sliceWidth * sliceHeight * (8 + 1) * 3 > std::int64_t{8} << 24) {
+                continue;
+            }
+            if (rows * columns >= kFfv1Slices) {
+                return rows * columns;
+            }
+            best = std::max(best, rows * columns);
+        }
+    }
+    return best;
+}
+
+// Every frame a key frame, so an editor can cut anywhere; version 3, in slices, which its
+// threads share out, or version 1 (one slice) for the pictures no grid of slices fits.
 void ConfigureFfv1(AVCodecContext& encoder, AVDictionary**) {
-    encoder.level = 3;
+    const int slices = Ffv1Slices(encoder.width, encoder.height);
+    encoder.level = slices > 0 ? 3 : 1;
     encoder.gop_size = 1;
-    encoder.slices = 16;
+    encoder.slices = slices;
 }
 
 void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
