@@ -1,8 +1,10 @@
 #include "core/output/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -29,6 +33,7 @@ class TemporaryRegistry {
             int expected = kFree;
             if (slots_[i].state.compare_exchange_strong(expected, kFilling)) {
                 std::memcpy(slots_[i].path, path.c_str(), path.size() + 1);
+                slots_[i].writer = ::getpid();
                 slots_[i].state.store(kLive, std::memory_order_release);
                 return i;
             }
@@ -42,10 +47,11 @@ class TemporaryRegistry {
         }
     }
 
-    // Async-signal-safe.
+    // Async-signal-safe. A child forked from the writer leaves the writer's files alone.
     void UnlinkAll() {
+        const pid_t self = ::getpid();
         for (Slot& slot : slots_) {
-            if (slot.state.load(std::memory_order_acquire) == kLive) {
+            if (slot.state.load(std::memory_order_acquire) == kLive && slot.writer == self) {
                 ::unlink(slot.path);
             }
         }
@@ -56,6 +62,7 @@ class TemporaryRegistry {
     enum { kFree, kFilling, kLive };
     struct Slot {
         std::atomic<int> state{kFree};
+        pid_t writer = 0;
         char path[PATH_MAX];
     };
     static_assert(std::atomic<int>::is_always_lock_free);
@@ -64,7 +71,7 @@ class TemporaryRegistry {
 
 TemporaryRegistry registry;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemoveTemporariesAndDie(int signal) {
     registry.UnlinkAll();
@@ -72,6 +79,11 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
     fallback.sa_handler = SIG_DFL;
     ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);  // blocked until the handler returns, then ends the process as it would have
+}
+
+// exit() from deep inside a library (a window system whose connection broke) unwinds nothing.
+extern "C" void RemoveTemporariesAtExit() {
+    registry.UnlinkAll();
 }
 
 // Blocks the clean-up signals for its lifetime, so that a file created is also registered.
@@ -92,6 +104,77 @@ class SignalBlock {
   private:
     sigset_t previous_;
 };
+
+constexpr char kTemporaryPrefix[] = ".quilvane-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+std::string TemporaryName(unsigned number) {
+    return kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(number) +
+           kTemporarySuffix;
+}
+
+// The process id in a name of the form TemporaryName gives, or 0 for any other name.
+pid_t TemporaryOwner(const char* name) {
+    const std::size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
+    const std::string n(name);
+    if (n.size() <= prefix + suffix || n.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        n.compare(n.size() - suffix, suffix, kTemporarySuffix) != 0) {
+        return 0;
+    }
+    const std::string middle = n.substr(prefix, n.size() - prefix - suffix);
+    const std::size_t dash = middle.find('-');
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+        !digits(middle.substr(dash + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// A temporary was left by a writer that died without its clean-up (killed outright) when it is
+// ours (our user's), no one holds the lock every writer keeps on its temporary while it lives,
+// and its process is gone, or the file has not changed for an hour (its process number went to
+// some other program; the hour spares a writer that has made its file and not yet locked it).
+bool LeftByTheDead(int folder, const char* name, pid_t owner) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool dead = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (dead) {
+        const bool processGone = ::kill(owner, 0) != 0 && errno == ESRCH;
+        dead = processGone || std::time(nullptr) - st.st_mtime > 60 * 60;
+    }
+    // Still the file that was judged, not one made since under its name.
+    struct stat now;
+    dead = dead && ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+    if (dead) {
+        ::unlinkat(folder, name, 0);
+    }
+    ::close(fd);
+    return dead;
+}
+
+// Removes the temporaries that dead writers left in folder.
+void RemoveLeftTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = TemporaryOwner(entry->d_name);
+        if (owner > 0 && owner != ::getpid()) {
+            LeftByTheDead(::dirfd(dir), entry->d_name, owner);
+        }
+    }
+    ::closedir(dir);
+}
 
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -203,15 +286,18 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
 
 int FileReplacement::CreateTemporary(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
+    RemoveLeftTemporaries(folder);
     SignalBlock block;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = folder + "/.quilvane-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++) + ".tmp";
+        const std::string name = folder + "/" + TemporaryName(counter++);
         // A new file gets the umask's permissions; a replaced one gets its own in Commit and
         // shows no one else its new contents before.
         temporaryFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                               targetFd_ >= 0 ? 0600 : 0666);
         if (temporaryFd_ >= 0) {
+            // Held while this descriptor is open: the mark of a live writer. The library that
+            // opens the file again by its name takes no lock of its own.
+            ::flock(temporaryFd_, LOCK_EX | LOCK_NB);
             temporary_ = name;
             slot_ = registry.Add(temporary_);
             return 0;
@@ -338,4 +424,6 @@ void FileReplacement::InstallSignalCleanup() {
         }
     }
     ::signal(SIGXFSZ, SIG_IGN);
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(RemoveTemporariesAtExit); });
 }

@@ -12,8 +12,9 @@
 // the temporary in the folder of that file (or, for a file the user may write in a folder the
 // user may not, among the temporary files of $TMPDIR or /tmp). The writer fills the temporary,
 // by its path or through the descriptor, and calls Commit. A temporary not committed is removed
-// when the replacement goes, and, once the command line has installed the clean-up, when the
-// process is ended by a signal.
+// when the replacement goes, and, once the program has installed the clean-up, when the
+// process is ended by a signal or leaves through exit(). A temporary whose writer died without
+// any of these (killed outright) is removed by the next replacement in its folder.
 //
 // Contract: status() and Commit() tell the caller what went wrong, in a message naming the
 // path as given; the caller tells the user.
@@ -44,9 +45,10 @@ class FileReplacement {
     // that fails part of the way is the exception the caller's message names).
     WriteStatus Commit();
 
-    // For the command line's main: SIGINT, SIGTERM and SIGHUP (unless ignored) remove every
-    // live temporary before the process ends of the signal, and a file size limit (SIGXFSZ)
-    // becomes a write that fails with "File too large" instead of ending the process.
+    // For the programs' main: SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored) remove
+    // every live temporary before the process ends of the signal, and so does exit(); a file
+    // size limit (SIGXFSZ) becomes a write that fails with "File too large" instead of ending
+    // the process.
     static void InstallSignalCleanup();
 
   private:

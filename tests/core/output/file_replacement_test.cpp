@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,6 +153,137 @@ TEST_F(FileReplacementTest, ASignalRemovesEveryLiveTemporaryAndAnIgnoredOneStays
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+    EXPECT_EQ(ReadFile(dir / "kept.bmp"), "saved before");
+}
+
+// A child process writing two files (one replacing kept.bmp) that ends, when asked, by the
+// signal given or, for 0, by exit(1) from wherever it is.
+class Writer {
+  public:
+    explicit Writer(const fs::path& dir) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go_), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            FileReplacement::InstallSignalCleanup();
+            FileReplacement first((dir / "kept.bmp").string());
+            FileReplacement second((dir / "new.bmp").string());
+            ::write(ready[1], "r", 1);
+            char byte;
+            ::read(go_[0], &byte, 1);
+            std::exit(1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+    }
+    ~Writer() { End(SIGKILL); }
+
+    // The status waitpid gives.
+    int End(int signal) {
+        int status = 0;
+        if (pid_ > 0) {
+            if (signal != 0) {
+                ::kill(pid_, signal);
+            } else {
+                ::write(go_[1], "g", 1);
+            }
+            ::waitpid(pid_, &status, 0);
+            ::close(go_[1]);
+            pid_ = -1;
+        }
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+};
+
+TEST_F(FileReplacementTest, ADeathThatRunsCodeRemovesTheTemporariesAtOnce) {
+    WriteText(dir / "kept.bmp", "saved before");
+    struct Death {
+        const char* label;
+        int signal;  // 0: exit()
+    };
+    for (const Death& d : {Death{"SIGTERM", SIGTERM}, Death{"SIGINT", SIGINT},
+                           Death{"SIGQUIT", SIGQUIT}, Death{"exit", 0}}) {
+        SCOPED_TRACE(d.label);
+        Writer writer(dir.path());
+        EXPECT_EQ(dir.Names().size(), 3u);
+        const int status = writer.End(d.signal);
+        if (d.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == d.signal) << status;
+        }
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bmp"});
+    }
+    EXPECT_EQ(ReadFile(dir / "kept.bmp"), "saved before");
+}
+
+TEST_F(FileReplacementTest, AChildForkedFromAWriterLeavesItsTemporaryAlone) {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        FileReplacement::InstallSignalCleanup();
+        FileReplacement file((dir / "a.bmp").string());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        _exit(::access(file.temporaryPath().c_str(), F_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Killed outright, a writer leaves its temporaries; the next file written in the folder
+// removes them, and nothing that may still be a live writer's.
+TEST_F(FileReplacementTest, TemporariesOfWritersKilledOutrightGoWithTheNextWrite) {
+    WriteText(dir / "kept.bmp", "saved before");
+    Writer live(dir.path());
+    const std::vector<std::string> liveNames = dir.Names();
+    Writer killed(dir.path());
+    killed.End(SIGKILL);
+    ASSERT_EQ(dir.Names().size(), 5u);
+    const std::string noSuchProcess = std::to_string(1 << 23);  // above any process number
+    const std::vector<std::string> kept = {
+        ".quilvane-1-0.tmp",  // a live process, changed lately
+        ".quilvane-" + noSuchProcess + "-0.tmp.bak",
+        "quilvane-" + noSuchProcess + "-0.tmp",
+        ".quilvane-x" + noSuchProcess + "-0.tmp",
+        ".quilvane-" + noSuchProcess + ".tmp",
+    };
+    const std::vector<std::string> removed = {
+        ".quilvane-" + noSuchProcess + "-7.tmp",
+        ".quilvane-1-1.tmp",  // unchanged for two hours: its number went to another program
+    };
+    for (const std::string& name : kept) {
+        WriteText(dir / name, "x");
+    }
+    for (const std::string& name : removed) {
+        WriteText(dir / name, "x");
+    }
+    const timespec hoursAgo[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".quilvane-1-1.tmp").c_str(), hoursAgo, 0), 0);
+    std::vector<std::string> expected = kept;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && nobody != nullptr) {
+        const std::string othersName = ".quilvane-" + noSuchProcess + "-8.tmp";
+        WriteText(dir / othersName, "x");
+        ASSERT_EQ(::chown((dir / othersName).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        expected.push_back(othersName);
+    }
+
+    ASSERT_TRUE(WriteBitmapFile((dir / "next.bmp").string(), kPixel, 1, 1).ok());
+    expected.insert(expected.end(), liveNames.begin(), liveNames.end());  // with kept.bmp
+    expected.push_back("next.bmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Names(), expected);
     EXPECT_EQ(ReadFile(dir / "kept.bmp"), "saved before");
 }
 
