@@ -174,15 +174,7 @@ bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
     if (f < 3 && g < 4) {
         return false;
     }
-    const std::size_t bytes = PixelBuffer::ByteCount(width, height);
-    historyPos = historyPos + 1 == historyCapacity ? 0 : historyPos + 1;
-    historyCount = std::min(historyCount + 1, historyCapacity);
-    auto& slot = historyPixels[historyPos];
-    if (!slot) {
-        slot.reset(new std::uint8_t[bytes]);
-    }
-    std::memcpy(slot.get(), pixels, bytes);
-    historyViews[historyPos] = View();
+    history.Push(HistoryEntry(), pixels, PixelBuffer::ByteCount(width, height));
 
     int w, h;
     if (static_cast<float>(f) >= 1.25 * g) {
@@ -209,7 +201,7 @@ bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
 }
 
 bool CFractal::StepBack() {
-    if (historyCount == 0) {
+    if (history.empty()) {
         double qx = 0.25 * (xMax - xMin);
         xMax = xMax + qx;
         xMin = xMin - qx;
@@ -219,16 +211,13 @@ bool CFractal::StepBack() {
         zoom = zoom / 1.5;
         return true;
     }
-    PlaceBounds(historyViews[historyPos]);
-    auto& slot = historyPixels[historyPos];
-    std::memcpy(pixels, slot.get(), PixelBuffer::ByteCount(width, height));
-    slot.reset();
-    historyPos = historyPos - 1;
-    if (historyPos < 0 && historyPixels[historyCapacity - 1]) {
-        historyPos = historyCapacity - 1;
-    }
-    historyCount = historyCount - 1;
-    return false;
+    const ViewHistory::Entry entry = history.Pop(pixels, PixelBuffer::ByteCount(width, height));
+    PlaceBounds(entry.view);
+    return !(HistoryEntry() == entry);
+}
+
+ViewHistory::Entry CFractal::HistoryEntry() const {
+    return {View(), currentTable, smoothColoring, blurMode};
 }
 
 bool CFractal::CostlyColumns() const {

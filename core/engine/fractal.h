@@ -16,6 +16,7 @@
 #include "core/engine/fractal_view.h"
 #include "core/engine/palette.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/view_history.h"
 #include "core/messages/message_core.h"
 #include "core/messages/private_messages.h"
 
@@ -27,7 +28,7 @@ class CFractal {
   public:
     // A view kept in the history; a step back restores its bounds and zoom only.
     using ViewRecord = FractalView;
-    static constexpr int historyCapacity = 10;
+    static constexpr int historyCapacity = ViewHistory::historyCapacity;
     // How many neighbouring columns a part of a run on the pool takes at a time. Costly views
     // take fewer towards the end (a 32nd of what is left, at least 4), so that a chunk taken
     // last does not keep the other workers waiting long; cheap ones keep 16, as more chunks
@@ -80,6 +81,8 @@ class CFractal {
     // The seed a Julia set is drawn for; a Mandelbrot renderer has none and ignores it.
     void SetSeed(double seedX, double seedY);
     bool ZoomToRectangle(int x1, int y1, int x2, int y2);
+    // True when the caller must render: it zoomed out, or the picture it brought back from the
+    // history was drawn with another limit, exponent, seed or colouring than the renderer's now.
     bool StepBack();
 
     // The thread pool announces each part of a run before any part starts, so that the run's
@@ -96,10 +99,7 @@ class CFractal {
 
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;
-    std::array<std::unique_ptr<std::uint8_t[]>, historyCapacity> historyPixels;
-    std::array<ViewRecord, historyCapacity> historyViews{};
-    int historyPos = -1;
-    int historyCount = 0;
+    ViewHistory history;
     int width = 640;
     int height = 512;
     int blurMode = 0;
@@ -139,6 +139,8 @@ class CFractal {
 
   private:
     void PlaceBounds(const FractalView& view);
+    // The view now with what its picture is drawn with.
+    ViewHistory::Entry HistoryEntry() const;
     void CopyColoringFrom(const CFractal& source);
 
     bool FinishComputing();

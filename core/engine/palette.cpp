@@ -4,6 +4,10 @@ ColorBytes MakeColorBytes(const std::uint8_t* rgb, int byteCount) {
     return std::make_shared<const std::vector<std::uint8_t>>(rgb, rgb + byteCount);
 }
 
+bool SameTable(const ColorTable& a, const ColorTable& b) {
+    return *a.colors == *b.colors && a.intervalSize == b.intervalSize && a.increment == b.increment;
+}
+
 ColorTable MakeColorTable(std::vector<std::uint8_t> rgb, double intervalSize, double increment) {
     ColorTable table;
     table.colors = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgb));

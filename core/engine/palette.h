@@ -21,6 +21,9 @@ struct ColorTable {
     const std::uint8_t* Color(int j) const { return colors->data() + 3 * j; }
 };
 
+// The same colours and bands (the bytes compared, not where they live).
+bool SameTable(const ColorTable& a, const ColorTable& b);
+
 ColorBytes MakeColorBytes(const std::uint8_t* rgb, int byteCount);
 ColorTable MakeColorTable(std::vector<std::uint8_t> rgb, double intervalSize, double increment);
 

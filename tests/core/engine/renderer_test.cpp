@@ -253,7 +253,7 @@ TEST(Renderer, TheFactoryMakesEitherKindAndCopiesColourLikeTheirSource) {
         EXPECT_EQ(copy->smoothColoring, 1);
         EXPECT_EQ(copy->blurMode, 2);
         EXPECT_EQ(copy->builtinTables.size(), builtins);
-        EXPECT_EQ(copy->historyCount, 0);
+        EXPECT_EQ(copy->history.historyCount, 0);
         EXPECT_EQ(copy->width, 64);
     }
 }

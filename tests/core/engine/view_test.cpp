@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine/fractal_kind.h"
+#include "core/engine/julia.h"
 #include "core/engine/mandelbrot.h"
 
 namespace {
@@ -29,14 +30,14 @@ TEST(View, SetViewPlacesThreeByTwoAndAHalfOverZoom) {
     ExpectView(f, {-1.5, 0, -0.625, 0.625, 2});
     EXPECT_EQ(f.iterations, 300);
     EXPECT_EQ(f.exponent, 3);
-    EXPECT_EQ(f.historyCount, 0);
+    EXPECT_EQ(f.history.historyCount, 0);
 }
 
 TEST(View, ZoomWidensTheRectangleToFiveByFour) {
     CMandelbrot f(nullptr);
     ASSERT_TRUE(f.ZoomToRectangle(100, 100, 200, 150));
     ExpectView(f, {-1.78125, -1.3125, 0.4443359375, 0.8349609375, 6.4});
-    EXPECT_EQ(f.historyCount, 1);
+    EXPECT_EQ(f.history.historyCount, 1);
 
     // 20 x 100 widens to 125 x 100 at left 248, top 200: checked through the bounds.
     CMandelbrot g(nullptr);
@@ -52,7 +53,7 @@ TEST(View, SmallRectanglesAreRefused) {
         EXPECT_FALSE(f.ZoomToRectangle(10, 10, x2, y2));
     }
     ExpectView(f, {-2.25, 0.75, -1.25, 1.25, 1});
-    EXPECT_EQ(f.historyCount, 0);
+    EXPECT_EQ(f.history.historyCount, 0);
     EXPECT_TRUE(f.ZoomToRectangle(10, 10, 13, 10));  // 3 wide is enough
 }
 
@@ -66,8 +67,8 @@ TEST(View, StepBackRestoresViewAndPicture) {
     ExpectView(f, before);
     EXPECT_EQ(f.pixels[0], 42);
     EXPECT_EQ(f.pixels[640 * 512 * 3 - 1], 42);
-    EXPECT_EQ(f.historyCount, 0);
-    EXPECT_EQ(f.historyPos, -1);
+    EXPECT_EQ(f.history.historyCount, 0);
+    EXPECT_EQ(f.history.historyPos, -1);
     // With no history the view zooms out by half on each side.
     EXPECT_TRUE(f.StepBack());
     ExpectView(f, {-3, 1.5, -1.875, 1.875, 1 / 1.5});
@@ -86,7 +87,7 @@ TEST(View, HistoryKeepsTheLastTenViews) {
         ExpectView(f, views[i]);
         EXPECT_EQ(f.pixels[0], i);
     }
-    EXPECT_EQ(f.historyCount, 0);
+    EXPECT_EQ(f.history.historyCount, 0);
     View last = ViewOf(f);
     EXPECT_TRUE(f.StepBack());  // the eleventh step zooms out
     EXPECT_EQ(f.zoom, last.zoom / 1.5);
@@ -99,10 +100,47 @@ TEST(View, AStepBackKeepsTheLimitExponentAndSeedOfNow) {
     f->iterations = 500;
     f->exponent = 3;
     f->SetSeed(0.25, -0.5);
-    ASSERT_FALSE(f->StepBack());
+    ASSERT_TRUE(f->StepBack());  // the stored picture shows another limit: drawn again
     ExpectView(*f, before);
     EXPECT_EQ(f->iterations, 500);
     EXPECT_EQ(f->exponent, 3);
     EXPECT_EQ(f->View().seedX, 0.25);
     EXPECT_EQ(f->View().seedY, -0.5);
+}
+
+TEST(View, AStepBackDrawsAgainWhatChangedSinceThePictureWasStored) {
+    static constexpr std::uint8_t colors[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Change {
+        const char* what;
+        bool drawnAgain;
+        void (*apply)(CFractal&);
+    };
+    const Change changes[] = {
+        {"nothing", false, [](CFractal&) {}},
+        {"the same palette chosen again", false, [](CFractal& f) { f.SelectPalette(0); }},
+        {"custom colours, not shown", false, [](CFractal& f) { f.SetCustomPalette(colors, 9); }},
+        {"palette", true, [](CFractal& f) { f.SelectPalette(1); }},
+        {"custom colours shown", true,
+         [](CFractal& f) {
+             f.SetCustomPalette(colors, 9);
+             f.SelectPalette(-1);
+         }},
+        {"smooth colouring", true, [](CFractal& f) { f.smoothColoring = 1; }},
+        {"blur", true, [](CFractal& f) { f.blurMode = 2; }},
+        {"iterations", true, [](CFractal& f) { f.iterations = 65; }},
+        {"exponent", true, [](CFractal& f) { f.exponent = 2.5; }},
+        {"seed", true, [](CFractal& f) { f.SetSeed(0.25, 0); }},
+    };
+    for (const Change& c : changes) {
+        CJulia f(40, 32, nullptr);
+        std::memset(f.pixels, 42, 40 * 32 * 3);
+        const View before = ViewOf(f);
+        ASSERT_TRUE(f.ZoomToRectangle(5, 5, 30, 25));
+        c.apply(f);
+        std::memset(f.pixels, 9, 40 * 32 * 3);
+        EXPECT_EQ(f.StepBack(), c.drawnAgain) << c.what;
+        ExpectView(f, before);
+        EXPECT_EQ(f.history.historyCount, 0) << c.what;
+        EXPECT_EQ(f.pixels[0], 42) << c.what;  // the stored picture comes back in either case
+    }
 }

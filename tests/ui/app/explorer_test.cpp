@@ -116,7 +116,41 @@ TEST_F(Explorer, DraggingZoomsAndTheRightButtonStepsBack) {
     WaitForView();
     EXPECT_EQ(r().xMin, zoomed.xMin);
     EXPECT_EQ(r().yMax, zoomed.yMax);
-    EXPECT_EQ(r().historyCount, 1);
+    EXPECT_EQ(r().history.historyCount, 1);
+}
+
+TEST_F(Explorer, AStepBackShowsTheEarlierViewInTheSettingsOfNow) {
+    // Unchanged: the stored picture comes back without a run.
+    driver::Drag(view().window, Qt::LeftButton, {{100, 100}, {200, 150}});
+    WaitForView();
+    int runs = view().runsStarted;
+    window->SetStatusText("unchanged");
+    driver::Click(view().window, Qt::RightButton, {10, 10});
+    WaitForView();
+    EXPECT_EQ(view().runsStarted, runs);
+    EXPECT_EQ(window->StatusText(), "unchanged");
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
+
+    // Another palette and more iterations since the zoom: the earlier view is drawn again.
+    driver::Drag(view().window, Qt::LeftButton, {{100, 100}, {200, 150}});
+    WaitForView();
+    Choose(40031);
+    driver::PressKey(window->handle(), Qt::Key_Plus, Qt::KeypadModifier);
+    WaitForView();
+    ASSERT_EQ(r().iterations, 96);
+    runs = view().runsStarted;
+    driver::Click(view().window, Qt::RightButton, {10, 10});
+    WaitForView();
+    EXPECT_EQ(view().runsStarted, runs + 1);
+    EXPECT_EQ(r().xMin, -2.25);
+    EXPECT_EQ(r().history.historyCount, 0);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->SelectPalette(1);
+    reference->iterations = 96;
+    reference->Render(0, 1);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference->pixels, 640, 512));
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_TRUE(menu().IsItemChecked(40031));
 }
 
 TEST_F(Explorer, AClickWithoutADragChangesNothing) {
@@ -124,7 +158,7 @@ TEST_F(Explorer, AClickWithoutADragChangesNothing) {
     driver::Click(view().window, Qt::LeftButton, {300, 300});
     WaitForView();
     EXPECT_EQ(view().runsStarted, runs);
-    EXPECT_EQ(r().historyCount, 0);
+    EXPECT_EQ(r().history.historyCount, 0);
     EXPECT_FALSE(view().selecting);
 }
 
@@ -312,7 +346,7 @@ TEST_F(Explorer, FractalSettingsShowTheViewAndApplyTypedValues) {
     EXPECT_EQ(r().yMin, -0.625);
     EXPECT_EQ(r().yMax, 0.625);
     EXPECT_EQ(r().iterations, 100);
-    EXPECT_EQ(r().historyCount, 0);
+    EXPECT_EQ(r().history.historyCount, 0);
 
     int runs = view().runsStarted;
     driver::OnNextDialog([](Dialog& d) {
@@ -363,7 +397,7 @@ TEST_F(Explorer, JuliaSettingsAndTheSwitchBackToTheMandelbrotSet) {
     EXPECT_FALSE(menu().IsItemChecked(40021));
     EXPECT_EQ(r().paletteIndex, 0);
     EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
-    EXPECT_EQ(r().historyCount, 0);
+    EXPECT_EQ(r().history.historyCount, 0);
     int runs = view().runsStarted;
     Choose(40006);  // already the Mandelbrot set
     EXPECT_EQ(view().runsStarted, runs);

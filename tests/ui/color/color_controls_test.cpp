@@ -300,11 +300,11 @@ TEST_F(ColorControls, PreviewZoomsAndStepsBack) {
     const double xMin = preview.renderer->xMin;
 
     driver::Click(preview.window, Qt::LeftButton, {50, 50});  // too small a rectangle
-    EXPECT_EQ(preview.renderer->historyCount, 0);
+    EXPECT_EQ(preview.renderer->history.historyCount, 0);
     EXPECT_EQ(preview.renderer->xMin, xMin);
 
     driver::Drag(preview.window, Qt::LeftButton, {{40, 40}, {80, 60}, {120, 100}});
-    EXPECT_EQ(preview.renderer->historyCount, 1);
+    EXPECT_EQ(preview.renderer->history.historyCount, 1);
     auto reference = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
     reference->ZoomToRectangle(40, 40, 120, 100);
     EXPECT_EQ(preview.renderer->xMin, reference->xMin);
