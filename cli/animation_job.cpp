@@ -15,38 +15,32 @@
 
 namespace cli {
 
-AnimationFrames::AnimationFrames(const AnimationSettings& s)
-    : kind_(s.kind),
-      count_(s.FrameCount()),
-      fromExponent_(s.fromExponent),
-      toExponent_(s.toExponent) {
-    zoomPath_.Clear();
-    for (const PathKey& key : s.keys) {
-        zoomPath_.AddKey(key);
+namespace {
+
+ZoomPath PathOf(const std::vector<PathKey>& keys) {
+    ZoomPath path;
+    path.Clear();
+    for (const PathKey& key : keys) {
+        path.AddKey(key);
     }
-    framesPerStep_ = std::max(s.framesPerStep, 1);
-    for (const PlanePoint& p : s.seedPath) {
-        seedPath_.Append(p.x, p.y);
-    }
-    seedPath_.framesPerSegment = s.framesPerSegment;
+    return path;
 }
 
-void AnimationFrames::Apply(CFractal& frame, int k) const {
-    switch (kind_) {
-        case AnimationKind::Exponent:
-            frame.exponent = ExponentOfFrame(fromExponent_, toExponent_, count_, k);
-            break;
-        case AnimationKind::Zoom:
-            ApplyMoveFrame(frame,
-                           MoveFrameView(zoomPath_, zoomPath_.keyCount(), framesPerStep_, k));
-            break;
-        case AnimationKind::Julia: {
-            const PlanePoint seed = JuliaFrameSeed(seedPath_, k);
-            frame.SetSeed(seed.x, seed.y);
-            break;
-        }
+SeedPath PathOf(const std::vector<PlanePoint>& points, std::int64_t framesPerSegment) {
+    SeedPath path;
+    for (const PlanePoint& p : points) {
+        path.Append(p.x, p.y);
     }
+    path.framesPerSegment = static_cast<int>(framesPerSegment);
+    return path;
 }
+
+}  // namespace
+
+SettingsFrames::SettingsFrames(const AnimationSettings& s)
+    : zoomPath_(PathOf(s.keys)),
+      seedPath_(PathOf(s.seedPath, s.animation.framesPerSegment)),
+      rule_(s.animation, &zoomPath_, &seedPath_) {}
 
 namespace {
 
@@ -103,7 +97,7 @@ OpenedSink::OpenedSink(const AnimationSettings& s) {
     VideoFormat format;
     format.width = width;
     format.height = height;
-    format.rate = s.fps;
+    format.rate = s.animation.fps;
     if (!VideoCodecForPath(s.output.path, false, format.codec)) {
         status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, "not a video file name");
         return;
@@ -124,8 +118,9 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress,
                             int framesInFlight) {
     winsys::SetUiThread();  // the thread that waits for the frames
-    const AnimationFrames rule(s);
-    const int count = rule.count();
+    const SettingsFrames frames(s);
+    const AnimationFrames& rule = frames.rule();
+    const int count = static_cast<int>(rule.count());
     const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
     const int width = source->width, height = source->height;
     RenderThreadPool pool(s.picture.threads);

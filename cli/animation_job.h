@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/animation_settings.h"
+#include "core/anim/frame_rules.h"
 #include "core/anim/seed_path.h"
 #include "core/anim/zoom_path.h"
 #include "core/engine/fractal.h"
@@ -15,22 +16,17 @@
 
 namespace cli {
 
-// Frame k of the animation: what its kind changes on a copy of the source, through the same
-// rules as the explorer's animations.
-class AnimationFrames {
+// The paths of the settings' keys or seed path, and the frames they make (through the rules
+// the explorer's animations use).
+class SettingsFrames {
   public:
-    explicit AnimationFrames(const AnimationSettings& settings);
-
-    int count() const { return count_; }
-    void Apply(CFractal& frame, int k) const;
+    explicit SettingsFrames(const AnimationSettings& settings);
+    const AnimationFrames& rule() const { return rule_; }
 
   private:
-    AnimationKind kind_;
-    int count_;
-    double fromExponent_, toExponent_;
     ZoomPath zoomPath_;
-    int framesPerStep_ = 1;
     SeedPath seedPath_;
+    AnimationFrames rule_;  // after the paths it reads
 };
 
 // Where finished frames go, in playing order.

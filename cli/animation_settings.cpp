@@ -80,7 +80,7 @@ int ReadCount(const std::string& option, const std::string& text, int least) {
     return static_cast<int>(value);
 }
 
-// "24", "29.97" or "30000/1001": exact, reduced, above 0 and at most kMaxFps. Read as
+// "24", "29.97" or "30000/1001": exact, reduced, at most kMaxFps (0 is the validation's). Read as
 // unsigned 64-bit parts and compared by division, so no rate typed overflows.
 FrameRate ReadFps(const std::string& text) {
     const std::string option = "--fps";
@@ -107,9 +107,6 @@ FrameRate ReadFps(const std::string& text) {
     if (!ok || scale == 0) {
         throw BadValue(option, Quoted(text) + " is not a frame rate (24, 29.97 or 30000/1001)");
     }
-    if (rate == 0) {
-        throw BadValue(option, Quoted(text) + " is not above 0");
-    }
     if (rate / scale > kMaxFps || (rate / scale == kMaxFps && rate % scale != 0)) {
         throw BadValue(option, Quoted(text) + " is above " + std::to_string(kMaxFps));
     }
@@ -130,9 +127,6 @@ std::vector<PlanePoint> ReadSeedPath(const std::string& text) {
             throw BadValue("--seed-path", Quoted(word) + " is not a point X,Y");
         }
         points.push_back({ReadReal("--seed-path", f[0]), ReadReal("--seed-path", f[1])});
-    }
-    if (points.size() < 2) {
-        throw BadValue("--seed-path", "needs at least two points");
     }
     return points;
 }
@@ -163,9 +157,6 @@ std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, d
             throw BadValue(option, Quoted(word) + " places" + kViewTooLarge);
         }
         keys.push_back(key);
-    }
-    if (keys.size() < 2) {
-        throw BadValue(option, "needs at least two keys");
     }
     return keys;
 }
@@ -291,7 +282,8 @@ const std::string& Required(const RawAnimation& raw, const std::string& option,
     return raw[option];
 }
 
-int ProductFrames(const std::string& option, std::size_t points, int each, const char* what) {
+int ProductFrames(const std::string& option, std::size_t points, std::int64_t each,
+                  const char* what) {
     const long long frames = (static_cast<long long>(points) - 1) * each;
     if (frames > INT_MAX) {
         throw BadValue(option, std::to_string(points) + " " + what + " of " + std::to_string(each) +
@@ -301,26 +293,70 @@ int ProductFrames(const std::string& option, std::size_t points, int each, const
     return static_cast<int>(frames);
 }
 
+// How the command line words a problem of the shared validation: the option, then the typed
+// value quoted (when quoted) and the words.
+struct InputWords {
+    AnimationInput input;
+    const char* option;
+    bool quoted;
+    const char* words;
+};
+
+constexpr InputWords kInputWords[] = {
+    {AnimationInput::Frames, "--frames", true, " is below 1"},
+    {AnimationInput::FramesPerSecond, "--fps", true, " is not above 0"},
+    {AnimationInput::InitialExponent, "--exponents", true,
+     ": the exponents must lie from 1 to 1000"},
+    {AnimationInput::FinalExponent, "--exponents", true, ": the exponents must lie from 1 to 1000"},
+    {AnimationInput::FramesPerStep, "--frames-per-step", true, " is below 1"},
+    {AnimationInput::Steps, "--keys", false, "needs at least two keys"},
+    {AnimationInput::FramesPerSegment, "--frames-per-segment", true, " is below 1"},
+    {AnimationInput::Iterations, "--iterations", false,
+     "a Julia animation needs 1 or more iterations"},
+    {AnimationInput::PathPoints, "--seed-path", false, "needs at least two points"},
+};
+
+void RefuseProblem(const AnimationProblem& problem, const RawAnimation& raw) {
+    for (const InputWords& w : kInputWords) {
+        if (w.input == problem.input) {
+            throw BadValue(w.option, w.quoted ? Quoted(raw[w.option]) + w.words : w.words);
+        }
+    }
+    throw BadValue("--animation", problem.message);  // every input has its words
+}
+
+// The exponents "FROM,TO".
+void ReadExponents(const RawAnimation& raw, AnimationDescription& a) {
+    const std::vector<std::string> f =
+        Fields(Required(raw, "--exponents", "the first and last exponent"));
+    if (f.size() != 2) {
+        throw BadValue("--exponents", Quoted(raw["--exponents"]) + " is not FROM,TO");
+    }
+    a.initialExponent = ReadReal("--exponents", f[0]);
+    a.finalExponent = ReadReal("--exponents", f[1]);
+}
+
 AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pictureArgs,
                             ParseOutcome& picture) {
     AnimationSettings s;
+    AnimationDescription& a = s.animation;
     const std::string& kind = Required(raw, "--animation", "the kind of animation");
     if (kind == "exponent") {
-        s.kind = AnimationKind::Exponent;
+        a.kind = AnimationKind::Exponent;
     } else if (kind == "julia") {
-        s.kind = AnimationKind::Julia;
+        a.kind = AnimationKind::Julia;
     } else if (kind == "zoom") {
-        s.kind = AnimationKind::Zoom;
+        a.kind = AnimationKind::Zoom;
     } else {
         throw BadValue("--animation", Quoted(kind) + " is not one of exponent, julia, zoom");
     }
-    OnlyFor(raw, s.kind, AnimationKind::Exponent, "exponent", {"--frames", "--exponents"});
-    OnlyFor(raw, s.kind, AnimationKind::Julia, "julia", {"--seed-path", "--frames-per-segment"});
-    OnlyFor(raw, s.kind, AnimationKind::Zoom, "zoom", {"--keys", "--frames-per-step"});
-    if (s.kind == AnimationKind::Exponent && Names(pictureArgs, "--exponent")) {
+    OnlyFor(raw, a.kind, AnimationKind::Exponent, "exponent", {"--frames", "--exponents"});
+    OnlyFor(raw, a.kind, AnimationKind::Julia, "julia", {"--seed-path", "--frames-per-segment"});
+    OnlyFor(raw, a.kind, AnimationKind::Zoom, "zoom", {"--keys", "--frames-per-step"});
+    if (a.kind == AnimationKind::Exponent && Names(pictureArgs, "--exponent")) {
         throw BadValue("--exponent", "the exponent animation takes its exponents from --exponents");
     }
-    if (s.kind == AnimationKind::Julia) {
+    if (a.kind == AnimationKind::Julia) {
         if (Names(pictureArgs, "--seed")) {
             throw BadValue("--seed", "the Julia animation takes its seeds from --seed-path");
         }
@@ -339,7 +375,7 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
     }
     s.output = ReadOutput(Required(raw, "--output", "the video or frame pattern to write"));
     if (raw.given("--fps")) {
-        s.fps = ReadFps(raw["--fps"]);
+        a.fps = ReadFps(raw["--fps"]);
     }
 
     pictureArgs.insert(pictureArgs.end(), {"--output", s.output.path});
@@ -348,7 +384,7 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
         return s;
     }
     s.picture = *picture.settings;
-    if (s.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
+    if (a.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
         throw BadValue("--fractal", "the Julia animation draws Julia sets");
     }
     if (EndsWith(s.output.path, ".mp4") &&
@@ -358,48 +394,51 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
                                      std::to_string(s.picture.height));
     }
 
-    // What the container cannot hold is refused before any frame renders.
-    if (VideoCodec codec; !s.output.bmpPattern && VideoCodecForPath(s.output.path, false, codec)) {
-        if (const std::string problem = VideoRateProblem(codec, s.fps); !problem.empty()) {
-            throw BadValue("--fps", Quoted(raw["--fps"]) + ": " + problem);
-        }
+    switch (a.kind) {
+        case AnimationKind::Exponent:
+            a.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"), 0);
+            ReadExponents(raw, a);
+            break;
+        case AnimationKind::Julia:
+            a.iterations = s.picture.iterations;
+            s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
+            a.points = static_cast<std::int64_t>(s.seedPath.size());
+            a.framesPerSegment =
+                ReadCount("--frames-per-segment",
+                          Required(raw, "--frames-per-segment", "the frames per segment"), 0);
+            break;
+        case AnimationKind::Zoom:
+            s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
+            a.steps = static_cast<std::int64_t>(s.keys.size());
+            a.framesPerStep = ReadCount(
+                "--frames-per-step", Required(raw, "--frames-per-step", "the frames per step"), 0);
+            break;
     }
-
-    switch (s.kind) {
-        case AnimationKind::Exponent: {
-            s.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"), 1);
-            const std::vector<std::string> f =
-                Fields(Required(raw, "--exponents", "the first and last exponent"));
-            if (f.size() != 2) {
-                throw BadValue("--exponents", Quoted(raw["--exponents"]) + " is not FROM,TO");
-            }
-            s.fromExponent = ReadReal("--exponents", f[0]);
-            s.toExponent = ReadReal("--exponents", f[1]);
-            for (double e : {s.fromExponent, s.toExponent}) {
-                if (e < 1 || e > 1000) {
+    // The explorer's rules, then what only the command line bounds.
+    if (const std::optional<AnimationProblem> problem = ValidateAnimation(a)) {
+        RefuseProblem(*problem, raw);
+    }
+    switch (a.kind) {
+        case AnimationKind::Exponent:
+            for (double e : {a.initialExponent, a.finalExponent}) {
+                if (e > 1000) {
                     throw BadValue("--exponents", Quoted(raw["--exponents"]) +
                                                       ": the exponents must lie from 1 to 1000");
                 }
             }
             break;
-        }
         case AnimationKind::Julia:
-            // The explorer's Julia animation refuses a limit of 0 too.
-            if (s.picture.iterations == 0) {
-                throw BadValue("--iterations", "a Julia animation needs 1 or more iterations");
-            }
-            s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
-            s.framesPerSegment =
-                ReadCount("--frames-per-segment",
-                          Required(raw, "--frames-per-segment", "the frames per segment"), 1);
-            ProductFrames("--frames-per-segment", s.seedPath.size(), s.framesPerSegment, "points");
+            ProductFrames("--frames-per-segment", s.seedPath.size(), a.framesPerSegment, "points");
             break;
         case AnimationKind::Zoom:
-            s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
-            s.framesPerStep = ReadCount(
-                "--frames-per-step", Required(raw, "--frames-per-step", "the frames per step"), 1);
-            ProductFrames("--frames-per-step", s.keys.size(), s.framesPerStep, "keys");
+            ProductFrames("--frames-per-step", s.keys.size(), a.framesPerStep, "keys");
             break;
+    }
+    // What the container cannot hold is refused before any frame renders.
+    if (VideoCodec codec; !s.output.bmpPattern && VideoCodecForPath(s.output.path, false, codec)) {
+        if (const std::string problem = VideoRateProblem(codec, a.fps); !problem.empty()) {
+            throw BadValue("--fps", Quoted(raw["--fps"]) + ": " + problem);
+        }
     }
     return s;
 }
@@ -412,18 +451,6 @@ std::string FrameOutput::FrameFile(std::int64_t k) const {
         number.insert(0, static_cast<std::size_t>(width) - number.size(), zeroPadded ? '0' : ' ');
     }
     return before + number + after;
-}
-
-int AnimationSettings::FrameCount() const {
-    switch (kind) {
-        case AnimationKind::Exponent:
-            return frames;
-        case AnimationKind::Julia:
-            return static_cast<int>(seedPath.size() - 1) * framesPerSegment;
-        case AnimationKind::Zoom:
-            return static_cast<int>(keys.size() - 1) * framesPerStep;
-    }
-    return 0;
 }
 
 bool AsksForAnimation(const std::vector<std::string>& args) {
@@ -475,7 +502,7 @@ std::string AnimationHelp() {
   --frames-per-segment S  julia: frames between two points, 1 or more; (points - 1) x S
                           frames. --fractal is julia, --seed is refused; with no other
                           option the frames are the explorer's (Julia defaults, 128
-                          iterations)
+                          iterations; --iterations 1 keeps 128, as the explorer does)
   --keys "X,Y,Z,N[,P] ..." zoom: two or more views to fly along, each placed like --center
                           X,Y and --zoom Z (3/Z wide, 2.5/Z high) with its iteration limit N
                           and exponent P (default --exponent, else 2); the bounds and limits

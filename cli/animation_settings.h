@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "cli/render_settings.h"
+#include "core/anim/animation_description.h"
 #include "core/anim/curve.h"
 #include "core/anim/zoom_path.h"
 #include "video/video_writer.h"
 
 namespace cli {
-
-enum class AnimationKind { Exponent, Julia, Zoom };
 
 // Where the frames go: a video file, or one BMP file per frame named by a pattern.
 struct FrameOutput {
@@ -30,24 +29,17 @@ struct FrameOutput {
 };
 
 struct AnimationSettings {
-    AnimationKind kind = AnimationKind::Exponent;
+    // The kind, the exact rate (rate / scale frames per second), the counts and exponents; the
+    // points and steps are those of seedPath and keys.
+    AnimationDescription animation{.kind = AnimationKind::Exponent};
     // The source of the frames (its output is FrameOutput's path).
     RenderSettings picture;
     FrameOutput output;
-    FrameRate fps{24, 1};  // exact: rate / scale frames per second
-
-    // exponent
-    int frames = 0;
-    double fromExponent = 2, toExponent = 3;
-    // julia
-    std::vector<PlanePoint> seedPath;
-    int framesPerSegment = 0;
-    // zoom
-    std::vector<PathKey> keys;
-    int framesPerStep = 0;
+    std::vector<PlanePoint> seedPath;  // julia
+    std::vector<PathKey> keys;         // zoom
 
     // The number of frames the video holds (refused past 32 bits when reading).
-    int FrameCount() const;
+    int FrameCount() const { return static_cast<int>(animation.FrameCount()); }
 };
 
 struct AnimationParseOutcome {

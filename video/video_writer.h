@@ -7,13 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/common/frame_rate.h"
 #include "core/output/write_status.h"
-
-// rate / scale frames per second, exactly: {24, 1}, {30000, 1001}. As in a video stream header.
-struct FrameRate {
-    int rate = 0;
-    int scale = 1;
-};
 
 enum class VideoCodec {
     kMotionJpeg,    // .avi: full-range 4:4:4, high quality, every frame a key frame
@@ -32,9 +27,6 @@ struct VideoFormat {
 // The codec of a file of that name: Motion JPEG for .avi (kUncompressed when uncompressed is
 // asked for), H.264 for .mp4, FFV1 for .mkv, case-insensitive. False for any other name.
 bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& codec);
-
-// The highest frame rate a video may have (the player cannot show more).
-constexpr int kMaxFramesPerSecond = 1000;
 
 // Why a video of the codec cannot run at rate r (above 0, at most kMaxFramesPerSecond, and for
 // .mp4 not so low that a frame outlasts its track's clock); empty when it can.

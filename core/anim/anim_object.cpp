@@ -10,7 +10,7 @@
 namespace {
 
 int CheckedResolution(int resolution) {
-    if (resolution < 0 || resolution >= static_cast<int>(kAnimFrameSizes.size())) {
+    if (!IsFrameSizeIndex(resolution)) {
         throw AnimationError("Unknown frame size " + std::to_string(resolution));
     }
     return resolution;
@@ -18,8 +18,8 @@ int CheckedResolution(int resolution) {
 
 }  // namespace
 
-CAnimObject::CAnimObject(RenderThreadPool& pool, int kind_, int fps_, winsys::HWND ownerWindow_,
-                         int resolution_)
+CAnimObject::CAnimObject(RenderThreadPool& pool, AnimationKind kind_, int fps_,
+                         winsys::HWND ownerWindow_, int resolution_)
     : fps(fps_),
       resolution(CheckedResolution(resolution_)),
       ownerWindow(ownerWindow_),
@@ -103,9 +103,9 @@ void CAnimObject::StartQueue() {
 
 // Exponent animation.
 
-CExpAnimObject::CExpAnimObject(RenderThreadPool& pool, const CFractal& source, int frameCount_,
-                               int fps_, double initialExponent_, double finalExponent_,
-                               winsys::HWND ownerWindow_, int resolution_)
+CExpAnimObject::CExpAnimObject(RenderThreadPool& pool, const CFractal& source,
+                               std::int64_t frameCount_, int fps_, double initialExponent_,
+                               double finalExponent_, winsys::HWND ownerWindow_, int resolution_)
     : CAnimObject(pool, kExponent, fps_, ownerWindow_, resolution_),
       initialExponent(initialExponent_),
       finalExponent(finalExponent_),
@@ -113,7 +113,7 @@ CExpAnimObject::CExpAnimObject(RenderThreadPool& pool, const CFractal& source, i
     MakeFrames(fractalKind, frameCount_, resolution_, &source);
 }
 
-void CExpAnimObject::Rebuild(int resolution_, int frameCount_, double initialExponent_,
+void CExpAnimObject::Rebuild(int resolution_, std::int64_t frameCount_, double initialExponent_,
                              double finalExponent_, const CFractal& source) {
     // A copy of a renderer is of its kind: the main view may have changed kind since.
     MakeFrames(KindOf(source), frameCount_, resolution_, &source);
@@ -122,70 +122,91 @@ void CExpAnimObject::Rebuild(int resolution_, int frameCount_, double initialExp
     finalExponent = finalExponent_;
 }
 
+AnimationDescription CExpAnimObject::Describe() const {
+    AnimationDescription d;
+    d.kind = AnimationKind::Exponent;
+    d.fps = {fps, 1};
+    d.frames = frameCount;
+    d.initialExponent = initialExponent;
+    d.finalExponent = finalExponent;
+    return d;
+}
+
+bool CExpAnimObject::Matches(const AnimationDescription& fields, int resolution_) const {
+    return frameCount == fields.frames && initialExponent == fields.initialExponent &&
+           finalExponent == fields.finalExponent && resolution == resolution_;
+}
+
 void CExpAnimObject::Compute() {
-    BeginQueue();
-    for (int i = 0; i < frameCount; ++i) {
-        CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
-        frame.exponent = ExponentOfFrame(initialExponent, finalExponent, frameCount, nextFrame);
-        Queue(frame);
-    }
-    StartQueue();
+    ComputeFrames(AnimationFrames(Describe(), nullptr, nullptr), [] {});
 }
 
 // Zoom animation.
 
 namespace {
 
-std::int64_t MoveFrameCount(int stepCount, int framesPerStep) {
+std::int64_t MoveFrameCount(std::int64_t stepCount, std::int64_t framesPerStep) {
     if (stepCount < 2) {
         throw AnimationError("A zoom animation needs at least two steps");
     }
     if (framesPerStep < 1) {
         throw AnimationError("A zoom animation needs at least one frame between steps");
     }
-    return (static_cast<std::int64_t>(stepCount) - 1) * framesPerStep;
+    return (stepCount - 1) * framesPerStep;
 }
 
 }  // namespace
 
 CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
-                                 const ZoomPath& path_, int fps_, int framesPerStep_,
-                                 int stepCount_, winsys::HWND ownerWindow_, int resolution_)
+                                 const ZoomPath& path_, int fps_, std::int64_t framesPerStep_,
+                                 std::int64_t stepCount_, winsys::HWND ownerWindow_,
+                                 int resolution_)
     : CAnimObject(pool, kMove, fps_, ownerWindow_, resolution_),
       fractalKind(KindOf(source)),
-      framesPerStep(framesPerStep_),
-      stepCount(stepCount_),
       path(&path_) {
-    if (stepCount > path->keyCount()) {
+    if (stepCount_ > path->keyCount()) {
         throw AnimationError("The zoom path has fewer keys than the animation's steps");
     }
-    MakeFrames(fractalKind, MoveFrameCount(stepCount, framesPerStep), resolution_, &source);
+    MakeFrames(fractalKind, MoveFrameCount(stepCount_, framesPerStep_), resolution_, &source);
+    // Made, so both fit: their product is a frame count.
+    framesPerStep = static_cast<int>(framesPerStep_);
+    stepCount = static_cast<int>(stepCount_);
 }
 
-void CMoveAnimObject::Rebuild(int resolution_, int framesPerStep_, const CFractal& source) {
+void CMoveAnimObject::Rebuild(int resolution_, std::int64_t framesPerStep_,
+                              const CFractal& source) {
     const int steps = path->keyCount();
     MakeFrames(KindOf(source), MoveFrameCount(steps, framesPerStep_), resolution_, &source);
     fractalKind = KindOf(source);
-    framesPerStep = framesPerStep_;
+    framesPerStep = static_cast<int>(framesPerStep_);
     stepCount = steps;
     segment = 0;
     frameInSegment = 0;
 }
 
+AnimationDescription CMoveAnimObject::Describe() const {
+    AnimationDescription d;
+    d.kind = AnimationKind::Zoom;
+    d.fps = {fps, 1};
+    d.steps = stepCount;
+    d.framesPerStep = framesPerStep;
+    return d;
+}
+
+bool CMoveAnimObject::Matches(const AnimationDescription& fields, int resolution_) const {
+    return resolution == resolution_ && framesDone == (fields.steps - 1) * fields.framesPerStep &&
+           framesPerStep == fields.framesPerStep;
+}
+
 void CMoveAnimObject::Compute() {
-    BeginQueue();
     segment = 0;
     frameInSegment = 0;
-    for (int i = 0; i < frameCount; ++i) {
-        CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
-        ApplyMoveFrame(frame, MoveFrameView(*path, stepCount, framesPerStep, nextFrame));
-        Queue(frame);
+    ComputeFrames(AnimationFrames(Describe(), path, nullptr), [this] {
         if (++frameInSegment == framesPerStep) {
             ++segment;
             frameInSegment = 0;
         }
-    }
-    StartQueue();
+    });
 }
 
 // Julia animation.
@@ -216,20 +237,26 @@ void CJuliaAnimObject::Rebuild(int resolution_, int iterations_) {
     MakeFrames(FractalKind::Julia, JuliaFrameCount(*seedPath), resolution_, nullptr);
     iterations = iterations_;
     framesPerSegment = seedPath->framesPerSegment;
-    if (iterations > 1) {
-        for (auto& frame : frames) {
-            frame->iterations = iterations;
-        }
+    for (auto& frame : frames) {
+        frame->iterations = JuliaFrameIterations(iterations);
     }
 }
 
+AnimationDescription CJuliaAnimObject::Describe() const {
+    AnimationDescription d;
+    d.kind = AnimationKind::Julia;
+    d.fps = {fps, 1};
+    d.points = seedPath->pointCount();
+    d.framesPerSegment = framesPerSegment;
+    d.iterations = iterations;
+    return d;
+}
+
+bool CJuliaAnimObject::Matches(const AnimationDescription& fields, int resolution_) const {
+    return framesPerSegment == fields.framesPerSegment && resolution == resolution_ &&
+           iterations == fields.iterations;
+}
+
 void CJuliaAnimObject::Compute() {
-    BeginQueue();
-    for (int i = 0; i < frameCount; ++i) {
-        CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
-        const PlanePoint seed = JuliaFrameSeed(*seedPath, nextFrame);
-        frame.SetSeed(seed.x, seed.y);
-        Queue(frame);
-    }
-    StartQueue();
+    ComputeFrames(AnimationFrames(Describe(), nullptr, seedPath), [] {});
 }

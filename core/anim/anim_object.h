@@ -4,12 +4,14 @@
 // shows a window.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "core/anim/animation_description.h"
+#include "core/anim/frame_rules.h"
+#include "core/anim/frame_sizes.h"
 #include "core/engine/fractal.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
@@ -17,15 +19,6 @@
 
 class ZoomPath;
 class SeedPath;
-
-struct AnimFrameSize {
-    int width;
-    int height;
-    const char* text;  // as the frame-size lists show it
-};
-// By resolution index.
-inline constexpr std::array<AnimFrameSize, 3> kAnimFrameSizes{
-    {{320, 256, "320x256"}, {640, 512, "640x512"}, {800, 640, "800x640"}}};
 
 // Frames that cannot be made: what() is the message to show ("Not enough memory for 5000
 // frames of 800 x 640"). Whatever throws it leaves no frame half-made.
@@ -36,7 +29,9 @@ class AnimationError : public std::runtime_error {
 
 class CAnimObject {
   public:
-    enum Kind { kExponent = 1, kMove = 2, kJulia = 3 };
+    static constexpr AnimationKind kExponent = AnimationKind::Exponent;
+    static constexpr AnimationKind kMove = AnimationKind::Zoom;
+    static constexpr AnimationKind kJulia = AnimationKind::Julia;
 
     // Cancels the computation and waits, serving sent messages on the user-interface thread,
     // until no worker holds a frame; then destroys the frames.
@@ -48,6 +43,12 @@ class CAnimObject {
     // from frame 0 with framesDone 0 (waiting first for any earlier computation of these
     // frames to end). Each frame ends with a completion notice to its notifyWindow.
     virtual void Compute() = 0;
+
+    // What the animation was made from, as a description of its kind.
+    virtual AnimationDescription Describe() const = 0;
+    // The match rule: whether the animation fits fields (a description of its kind, from an
+    // animation dialog) at the frame size resolution.
+    virtual bool Matches(const AnimationDescription& fields, int resolution) const = 0;
 
     // The window every frame reports its progress steps and completion notice to.
     void SetNotificationWindow(winsys::HWND window);
@@ -74,10 +75,10 @@ class CAnimObject {
     // In playing order; each renders into its own pixels (ownPixels).
     std::vector<std::unique_ptr<CFractal>> frames;
     winsys::HWND ownerWindow = nullptr;
-    int kind = 0;
+    AnimationKind kind;
 
   protected:
-    CAnimObject(RenderThreadPool& pool, int kind, int fps, winsys::HWND ownerWindow,
+    CAnimObject(RenderThreadPool& pool, AnimationKind kind, int fps, winsys::HWND ownerWindow,
                 int resolution);
 
     // Replaces the frames by count new ones of the kind and resolution, copies of source (or
@@ -88,12 +89,25 @@ class CAnimObject {
     void MakeFrames(FractalKind fractalKind, std::int64_t count, int resolution,
                     const CFractal* source);
 
-    // Compute's frame: waits for earlier jobs, then starts an empty list.
+    // Compute's shape: waits for earlier jobs, then gives each frame from nextFrame 0 on what
+    // rule makes of it and queues it; starts the jobs. after() follows each frame.
+    template <typename After>
+    void ComputeFrames(const AnimationFrames& rule, After after) {
+        BeginQueue();
+        for (int i = 0; i < frameCount; ++i) {
+            CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
+            rule.Apply(frame, nextFrame);
+            Queue(frame);
+            after();
+        }
+        StartQueue();
+    }
+
+  private:
     void BeginQueue();
     void Queue(CFractal& frame);
     void StartQueue();
 
-  private:
     RenderBatch batch_;  // the frames' jobs
 };
 
@@ -101,13 +115,15 @@ class CAnimObject {
 // frame); everything else as in the source at the time the frames were made.
 class CExpAnimObject : public CAnimObject {
   public:
-    CExpAnimObject(RenderThreadPool& pool, const CFractal& source, int frameCount, int fps,
+    CExpAnimObject(RenderThreadPool& pool, const CFractal& source, std::int64_t frameCount, int fps,
                    double initialExponent, double finalExponent, winsys::HWND ownerWindow,
                    int resolution);
     // The frames take the source's kind, which may differ from the one before.
-    void Rebuild(int resolution, int frameCount, double initialExponent, double finalExponent,
-                 const CFractal& source);
+    void Rebuild(int resolution, std::int64_t frameCount, double initialExponent,
+                 double finalExponent, const CFractal& source);
     void Compute() override;
+    AnimationDescription Describe() const override;
+    bool Matches(const AnimationDescription& fields, int resolution) const override;
 
     double initialExponent;
     double finalExponent;
@@ -121,14 +137,17 @@ class CMoveAnimObject : public CAnimObject {
     // stepCount: the path's key count (at least 2); frameCount = (stepCount - 1) *
     // framesPerStep.
     CMoveAnimObject(RenderThreadPool& pool, const CFractal& source, const ZoomPath& path, int fps,
-                    int framesPerStep, int stepCount, winsys::HWND ownerWindow, int resolution);
+                    std::int64_t framesPerStep, std::int64_t stepCount, winsys::HWND ownerWindow,
+                    int resolution);
     // Takes the path's present key count as stepCount, and the source's kind.
-    void Rebuild(int resolution, int framesPerStep, const CFractal& source);
+    void Rebuild(int resolution, std::int64_t framesPerStep, const CFractal& source);
     void Compute() override;
+    AnimationDescription Describe() const override;
+    bool Matches(const AnimationDescription& fields, int resolution) const override;
 
     FractalKind fractalKind;
-    int framesPerStep;
-    int stepCount;
+    int framesPerStep = 0;
+    int stepCount = 0;
     int segment = 0;         // while computing: the key the current segment starts at
     int frameInSegment = 0;  // while computing
     const ZoomPath* path;    // not owned
@@ -143,6 +162,8 @@ class CJuliaAnimObject : public CAnimObject {
     // Takes the path's present frame count.
     void Rebuild(int resolution, int iterations);
     void Compute() override;
+    AnimationDescription Describe() const override;
+    bool Matches(const AnimationDescription& fields, int resolution) const override;
 
     int iterations;
     // The path's frames per segment when the frames were made: the path follows the dialog's

@@ -46,3 +46,27 @@ void ApplyMoveFrame(CFractal& frame, const FractalView& view) {
 PlanePoint JuliaFrameSeed(const SeedPath& path, int k) {
     return path.PointForFrame(k);
 }
+
+AnimationFrames::AnimationFrames(const AnimationDescription& description, const ZoomPath* zoomPath,
+                                 const SeedPath* seedPath)
+    : description_(description), zoomPath_(zoomPath), seedPath_(seedPath) {}
+
+void AnimationFrames::Apply(CFractal& frame, int k) const {
+    const AnimationDescription& d = description_;
+    switch (d.kind) {
+        case AnimationKind::Exponent:
+            frame.exponent =
+                ExponentOfFrame(d.initialExponent, d.finalExponent, static_cast<int>(d.frames), k);
+            break;
+        case AnimationKind::Zoom:
+            ApplyMoveFrame(frame, MoveFrameView(*zoomPath_, static_cast<int>(d.steps),
+                                                static_cast<int>(d.framesPerStep), k));
+            break;
+        case AnimationKind::Julia: {
+            const PlanePoint seed = JuliaFrameSeed(*seedPath_, k);
+            frame.SetSeed(seed.x, seed.y);
+            frame.iterations = JuliaFrameIterations(d.iterations);
+            break;
+        }
+    }
+}

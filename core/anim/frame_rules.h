@@ -2,6 +2,9 @@
 // objects and the command line compute their frames through these and nothing else.
 #pragma once
 
+#include <cstdint>
+
+#include "core/anim/animation_description.h"
 #include "core/anim/curve.h"
 #include "core/engine/fractal_view.h"
 
@@ -22,3 +25,20 @@ void ApplyMoveFrame(CFractal& frame, const FractalView& view);
 
 // Julia animation: the seed of frame k.
 PlanePoint JuliaFrameSeed(const SeedPath& path, int k);
+
+// The frames of a description: how many, and what frame k changes on a copy of the source,
+// through the rules above. Reads the path of its kind: zoomPath (steps keys of it) or seedPath;
+// the paths must outlive it.
+class AnimationFrames {
+  public:
+    AnimationFrames(const AnimationDescription& description, const ZoomPath* zoomPath,
+                    const SeedPath* seedPath);
+
+    std::int64_t count() const { return description_.FrameCount(); }
+    void Apply(CFractal& frame, int k) const;
+
+  private:
+    AnimationDescription description_;
+    const ZoomPath* zoomPath_;
+    const SeedPath* seedPath_;
+};

@@ -112,10 +112,10 @@ TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
         const AnimationSettings js = Settings(julia);
         const std::vector<Picture> j = Frames(js, inFlight);
         ASSERT_EQ(j.size(), 6u);
-        const AnimationFrames rule(js);
+        const SettingsFrames rule(js);
         for (int k = 0; k < 6; ++k) {
             auto seed = MakeRendererFor(js.picture);
-            rule.Apply(*seed, k);
+            rule.rule().Apply(*seed, k);
             const FractalView frameSeed = seed->View();
             EXPECT_EQ(j[k], SinglePicture(With(
                                 kPicture, {"--fractal", "julia", "--iterations", "200", "--seed",
@@ -187,6 +187,14 @@ TEST(AnimationFrames, EqualTheExplorersAnimations) {
                                                "--size", "320x256", "--output", "a.avi"}),
                                      0));
 
+    // An iteration limit of 1 keeps the Julia sets' default in both.
+    CJuliaAnimObject julia1(pool, *seedPath, 24, 1, 0, nullptr);
+    EXPECT_EQ(compute(julia1),
+              Frames(Settings({"--animation", "julia", "--seed-path", "-0.4,0.6 -0.2,0.8",
+                               "--frames-per-segment", "5", "--iterations", "1", "--size",
+                               "320x256", "--output", "a.avi"}),
+                     0));
+
     const Args picture = {"--size", "320x256",   "--center", "-0.5,0.5",     "--zoom",
                           "2",      "--palette", "3",        "--iterations", "90"};
     const AnimationSettings zoom =
@@ -239,10 +247,10 @@ TEST_F(AnimationProgram, WritesOneBmpPerFrameEqualToTheSinglePictures) {
     ASSERT_EQ(Run(With(zoom, {"--output", pattern})), 0) << err;
     EXPECT_EQ(err, "");  // no progress when the standard error is not a terminal
     const AnimationSettings s = Settings(With(zoom, {"--output", pattern}));
-    const AnimationFrames rule(s);
+    const SettingsFrames rule(s);
     for (int k = 0; k < 3; ++k) {
         const auto alone = MakeRendererFor(s.picture);
-        rule.Apply(*alone, k);
+        rule.rule().Apply(*alone, k);
         alone->Render(0, 1);
         const fs::path reference = dir / ("reference" + std::to_string(k) + ".bmp");
         ASSERT_TRUE(WritePicture(reference.string(), *alone).ok());

@@ -35,26 +35,26 @@ Args With(Args args, std::initializer_list<std::string> more) {
 
 TEST(AnimationSettings, EachKindReadsItsOptions) {
     const AnimationSettings e = Parse(With(kExponent, {"--size", "320x256", "--fps", "30"}));
-    EXPECT_EQ(e.kind, AnimationKind::Exponent);
+    EXPECT_EQ(e.animation.kind, AnimationKind::Exponent);
     EXPECT_EQ(e.FrameCount(), 40);
-    EXPECT_EQ(e.fromExponent, 2);
-    EXPECT_EQ(e.toExponent, 3);
+    EXPECT_EQ(e.animation.initialExponent, 2);
+    EXPECT_EQ(e.animation.finalExponent, 3);
     EXPECT_EQ(e.picture.width, 320);
-    EXPECT_EQ(e.fps.rate, 30);
+    EXPECT_EQ(e.animation.fps.rate, 30);
     EXPECT_FALSE(e.output.bmpPattern);
 
     const AnimationSettings j = Parse(kJulia);
-    EXPECT_EQ(j.kind, AnimationKind::Julia);
+    EXPECT_EQ(j.animation.kind, AnimationKind::Julia);
     EXPECT_EQ(j.picture.fractal, FractalKind::Julia);  // implied
     EXPECT_EQ(j.picture.iterations, 128);              // the explorer's Julia animation
     EXPECT_EQ(j.seedPath, (std::vector<PlanePoint>{{-0.4, 0.6}, {-0.2, 0.8}}));
     EXPECT_EQ(j.FrameCount(), 24);
-    EXPECT_EQ(j.fps.rate, 24);
-    EXPECT_EQ(j.fps.scale, 1);
+    EXPECT_EQ(j.animation.fps.rate, 24);
+    EXPECT_EQ(j.animation.fps.scale, 1);
     EXPECT_TRUE(j.output.bmpPattern);
 
     const AnimationSettings z = Parse(kZoom);
-    EXPECT_EQ(z.kind, AnimationKind::Zoom);
+    EXPECT_EQ(z.animation.kind, AnimationKind::Zoom);
     EXPECT_EQ(z.FrameCount(), 4);
     ASSERT_EQ(z.keys.size(), 2u);
     EXPECT_EQ(z.keys[0], PlacedView(-0.75, 0, 1, 64, 2));
@@ -81,17 +81,18 @@ TEST(AnimationSettings, FrameRatesAreExactFractions) {
                  {"18446744073709551614/9223372036854775807", 2, 1}};
     for (const Case& c : cases) {
         const AnimationSettings s = Parse(With(kExponent, {"--fps", c.text}));
-        EXPECT_EQ(s.fps.rate, c.rate) << c.text;
-        EXPECT_EQ(s.fps.scale, c.scale) << c.text;
+        EXPECT_EQ(s.animation.fps.rate, c.rate) << c.text;
+        EXPECT_EQ(s.animation.fps.scale, c.scale) << c.text;
     }
     // The lowest rates an .mp4 track still times; any rate suits an .mkv.
     const Args noOutput(kExponent.begin(), kExponent.end() - 2);
     for (const char* rate : {"1/131071", "1/107374", "10000/2147483647"}) {
-        EXPECT_EQ(Parse(With(noOutput, {"--output", "a.mp4", "--fps", rate})).fps.rate,
+        EXPECT_EQ(Parse(With(noOutput, {"--output", "a.mp4", "--fps", rate})).animation.fps.rate,
                   std::stoi(rate));
     }
-    EXPECT_EQ(Parse(With(noOutput, {"--output", "a.mkv", "--fps", "1/2147483647"})).fps.scale,
-              2147483647);
+    EXPECT_EQ(
+        Parse(With(noOutput, {"--output", "a.mkv", "--fps", "1/2147483647"})).animation.fps.scale,
+        2147483647);
 }
 
 TEST(AnimationSettings, FramePatterns) {

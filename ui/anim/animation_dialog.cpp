@@ -28,19 +28,7 @@ void Warn(HWND owner, const char* message) {
 
 }  // namespace
 
-bool AnimationDialog::CountIsZero(const Dialog& dialog, int id) {
-    return ReadCount(dialog, id) == 0;
-}
-
-bool AnimationDialog::CountBelowTwo(const Dialog& dialog, int id) {
-    return ReadCount(dialog, id) < 2;
-}
-
-bool AnimationDialog::RealBelowOne(const Dialog& dialog, int id) {
-    return ReadReal(dialog, id) < 1;
-}
-
-AnimationDialog::AnimationDialog(int templateId, int kind, AnimationStore& store,
+AnimationDialog::AnimationDialog(int templateId, AnimationKind kind, AnimationStore& store,
                                  AnimationChoice& choice)
     : Dialog(templateId), kind_(kind), store_(store), choice_(choice) {}
 
@@ -50,18 +38,17 @@ int AnimationDialog::CountOf(int id) const {
 }
 
 bool AnimationDialog::ValidateAnimationFields() {
-    for (const FieldRule& rule : ValidationRules()) {
-        if (rule.fails(*this, rule.id)) {
-            Warn(handle(), rule.message);
-            return false;
-        }
+    // The rules of the fields alone: frames already made still play from a path of one point.
+    if (const std::optional<AnimationProblem> problem = ValidateAnimation(Fields(), false)) {
+        Warn(handle(), problem->message);
+        return false;
     }
     return true;
 }
 
 bool AnimationDialog::AnimationMatchesFields() const {
     const CAnimObject* a = store_.currentAnimation.get();
-    return a != nullptr && a->kind == kind_ && MatchesOwnFields(*a);
+    return a != nullptr && a->kind == kind_ && a->Matches(Fields(), choice_.selectedResolution);
 }
 
 void AnimationDialog::OnInitDialog() {
@@ -145,8 +132,8 @@ void AnimationDialog::ComputeOrRun() {
         RunPlayer();
         return;
     }
-    if (const char* refusal = BuildRefusal()) {
-        Warn(handle(), refusal);
+    if (const std::optional<AnimationProblem> problem = ValidateAnimation(Fields())) {
+        Warn(handle(), problem->message);
         return;
     }
     BeforeBuild();
@@ -208,7 +195,7 @@ void AnimationDialog::SaveToFile() {
     }
     const std::uint32_t fps = ReadCount(*this, kFramesPerSecond);
     if (fps == 0) {
-        Warn(handle(), kFramesPerSecondRule.message);
+        Warn(handle(), kNoFrameRateText);
         return;
     }
     if (fps > static_cast<std::uint32_t>(kMaxFramesPerSecond)) {

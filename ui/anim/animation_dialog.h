@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "core/anim/anim_object.h"
 #include "core/anim/animation_store.h"
@@ -29,20 +28,7 @@ class AnimationDialog : public winsys::Dialog {
     static constexpr int kFramesPerSecond = 1004;
     static constexpr int kFrameSize = 1000;
 
-    // One test of ValidateAnimationFields: when fails holds for the box id, message is shown.
-    struct FieldRule {
-        int id;
-        bool (*fails)(const winsys::Dialog& dialog, int id);
-        const char* message;
-    };
-    static bool CountIsZero(const winsys::Dialog& dialog, int id);
-    static bool CountBelowTwo(const winsys::Dialog& dialog, int id);
-    static bool RealBelowOne(const winsys::Dialog& dialog, int id);
-    static constexpr FieldRule kFramesPerSecondRule{
-        kFramesPerSecond, CountIsZero,
-        "Invalid number of frames per second, have to be greater than 0"};
-
-    // Runs the rules in order; shows the first failing one's message and returns false.
+    // The shared validation of the fields; shows the first problem and returns false.
     bool ValidateAnimationFields();
     // The animation in memory exists, is of this dialog's kind and fits its fields.
     bool AnimationMatchesFields() const;
@@ -52,21 +38,18 @@ class AnimationDialog : public winsys::Dialog {
     CAnimObject* animation() const { return store_.currentAnimation.get(); }
 
   protected:
-    AnimationDialog(int templateId, int kind, AnimationStore& store, AnimationChoice& choice);
+    AnimationDialog(int templateId, AnimationKind kind, AnimationStore& store,
+                    AnimationChoice& choice);
 
     // The dialog's own part.
     virtual void FillFields() = 0;
-    virtual std::span<const FieldRule> ValidationRules() const = 0;
-    // The kind's conditions of the match rule, on an animation of this dialog's kind.
-    virtual bool MatchesOwnFields(const CAnimObject& animation) const = 0;
+    // The fields as they read now, as a description of the dialog's kind: what the validation
+    // checks, the match rule compares and the animation is built from.
+    virtual AnimationDescription Fields() const = 0;
     // Whether a text change of box id refreshes button 1.
     virtual bool RefreshesOn(int id) const = 0;
     // Whether a text change of box id makes the animation take the frames-per-second box.
     virtual bool UpdatesRateOn(int id) const { return id == kFramesPerSecond; }
-    // Why button 1 may not build now although the fields are valid (the Julia dialog's path
-    // of fewer than two points), shown as "Incorrect data"; null when it may. Playing frames
-    // already made is not refused.
-    virtual const char* BuildRefusal() const { return nullptr; }
     // What button 1 does before it builds: the Julia dialog hands its path the new count.
     virtual void BeforeBuild() {}
     // Rebuild the animation of this kind / make a new one in the store from the fields. Both
@@ -90,7 +73,7 @@ class AnimationDialog : public winsys::Dialog {
     bool Build();
     void SaveToFile();
 
-    const int kind_;
+    const AnimationKind kind_;
     AnimationStore& store_;
     AnimationChoice& choice_;
     // Text changes while the fields are filled at opening are the dialog's own.

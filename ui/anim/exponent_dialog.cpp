@@ -4,24 +4,10 @@
 
 using namespace winsys;
 
-namespace {
-
-constexpr AnimationDialog::FieldRule kRules[] = {
-    {ExponentAnimationDialog::kFrames, AnimationDialog::CountIsZero,
-     "Invalid number of frames, have to be greater than 0"},
-    AnimationDialog::kFramesPerSecondRule,
-    {ExponentAnimationDialog::kInitialExponent, AnimationDialog::RealBelowOne,
-     "Invalid value of starting exponent, have to be greater than 1"},
-    {ExponentAnimationDialog::kFinalExponent, AnimationDialog::RealBelowOne,
-     "Invalid value of ending exponent, have to be greater than 1"},
-};
-
-}  // namespace
-
 ExponentAnimationDialog::ExponentAnimationDialog(AnimationStore& store, AnimationChoice& choice,
                                                  RenderThreadPool& pool,
                                                  const CControlFractal& view)
-    : AnimationDialog(107, CAnimObject::kExponent, store, choice), pool_(pool), view_(view) {}
+    : AnimationDialog(107, AnimationKind::Exponent, store, choice), pool_(pool), view_(view) {}
 
 void ExponentAnimationDialog::FillFields() {
     const CAnimObject* a = animation();
@@ -34,16 +20,14 @@ void ExponentAnimationDialog::FillFields() {
                 exponents != nullptr ? FormatReal(exponents->finalExponent, 15) : "3.0");
 }
 
-std::span<const AnimationDialog::FieldRule> ExponentAnimationDialog::ValidationRules() const {
-    return kRules;
-}
-
-bool ExponentAnimationDialog::MatchesOwnFields(const CAnimObject& animation) const {
-    const auto& a = static_cast<const CExpAnimObject&>(animation);
-    return static_cast<std::int64_t>(a.frameCount) == ReadCount(*this, kFrames) &&
-           a.initialExponent == ReadReal(*this, kInitialExponent) &&
-           a.finalExponent == ReadReal(*this, kFinalExponent) &&
-           a.resolution == choice().selectedResolution;
+AnimationDescription ExponentAnimationDialog::Fields() const {
+    AnimationDescription d;
+    d.kind = AnimationKind::Exponent;
+    d.fps = {CountOf(kFramesPerSecond), 1};
+    d.frames = ReadCount(*this, kFrames);
+    d.initialExponent = ReadReal(*this, kInitialExponent);
+    d.finalExponent = ReadReal(*this, kFinalExponent);
+    return d;
 }
 
 bool ExponentAnimationDialog::RefreshesOn(int id) const {
@@ -51,14 +35,13 @@ bool ExponentAnimationDialog::RefreshesOn(int id) const {
 }
 
 void ExponentAnimationDialog::Rebuild(CAnimObject& animation) {
+    const AnimationDescription f = Fields();
     static_cast<CExpAnimObject&>(animation).Rebuild(
-        choice().selectedResolution, CountOf(kFrames), ReadReal(*this, kInitialExponent),
-        ReadReal(*this, kFinalExponent), *view_.renderer);
+        choice().selectedResolution, f.frames, f.initialExponent, f.finalExponent, *view_.renderer);
 }
 
 void ExponentAnimationDialog::MakeAnimation() {
-    store().Replace<CExpAnimObject>(pool_, *view_.renderer, CountOf(kFrames),
-                                    CountOf(kFramesPerSecond), ReadReal(*this, kInitialExponent),
-                                    ReadReal(*this, kFinalExponent), handle(),
-                                    choice().selectedResolution);
+    const AnimationDescription f = Fields();
+    store().Replace<CExpAnimObject>(pool_, *view_.renderer, f.frames, f.fps.rate, f.initialExponent,
+                                    f.finalExponent, handle(), choice().selectedResolution);
 }

@@ -10,7 +10,7 @@ using namespace winsys;
 
 JuliaAnimationDialog::JuliaAnimationDialog(AnimationStore& store, AnimationChoice& choice,
                                            RenderThreadPool& pool, const CFractal* background)
-    : AnimationDialog(110, CAnimObject::kJulia, store, choice),
+    : AnimationDialog(110, AnimationKind::Julia, store, choice),
       pool_(pool),
       background_(background) {}
 
@@ -49,21 +49,14 @@ void JuliaAnimationDialog::FillFields() {
     SetTrackbarPos(kFrameSlider, 0);
 }
 
-std::span<const AnimationDialog::FieldRule> JuliaAnimationDialog::ValidationRules() const {
-    static constexpr FieldRule rules[] = {
-        {kPartialSteps, CountIsZero, "Invalid number of frames, have to be greater than 0"},
-        kFramesPerSecondRule,
-        {kIterations, CountIsZero, "Invalid number of iterations, have to be greater than 0"},
-    };
-    return rules;
-}
-
-bool JuliaAnimationDialog::MatchesOwnFields(const CAnimObject& animation) const {
-    const auto& a = static_cast<const CJuliaAnimObject&>(animation);
-    // The steps the frames were made with: the path itself takes every change of the box.
-    return static_cast<std::uint32_t>(a.framesPerSegment) == ReadCount(*this, kPartialSteps) &&
-           a.resolution == choice().selectedResolution &&
-           static_cast<std::uint32_t>(a.iterations) == ReadCount(*this, kIterations);
+AnimationDescription JuliaAnimationDialog::Fields() const {
+    AnimationDescription d;
+    d.kind = AnimationKind::Julia;
+    d.fps = {CountOf(kFramesPerSecond), 1};
+    d.points = editor_->seedPath->pointCount();
+    d.framesPerSegment = ReadCount(*this, kPartialSteps);
+    d.iterations = ReadCount(*this, kIterations);
+    return d;
 }
 
 bool JuliaAnimationDialog::RefreshesOn(int id) const {
@@ -72,11 +65,6 @@ bool JuliaAnimationDialog::RefreshesOn(int id) const {
 
 bool JuliaAnimationDialog::UpdatesRateOn(int id) const {
     return id == kFramesPerSecond || id == kIterations;
-}
-
-const char* JuliaAnimationDialog::BuildRefusal() const {
-    // A path of one point has no frames, an empty one a negative count.
-    return editor_->seedPath->pointCount() < 2 ? "The path needs at least two points" : nullptr;
 }
 
 void JuliaAnimationDialog::BeforeBuild() {

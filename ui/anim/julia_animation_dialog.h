@@ -31,11 +31,9 @@ class JuliaAnimationDialog : public AnimationDialog {
   protected:
     void OnInitDialog() override;
     void FillFields() override;
-    std::span<const FieldRule> ValidationRules() const override;
-    bool MatchesOwnFields(const CAnimObject& animation) const override;
+    AnimationDescription Fields() const override;
     bool RefreshesOn(int id) const override;
     bool UpdatesRateOn(int id) const override;
-    const char* BuildRefusal() const override;
     void BeforeBuild() override;
     void Rebuild(CAnimObject& animation) override;
     void MakeAnimation() override;

@@ -17,8 +17,7 @@ class MoveAnimationDialog : public AnimationDialog {
 
   protected:
     void FillFields() override;
-    std::span<const FieldRule> ValidationRules() const override;
-    bool MatchesOwnFields(const CAnimObject& animation) const override;
+    AnimationDescription Fields() const override;
     bool RefreshesOn(int id) const override;
     void Rebuild(CAnimObject& animation) override;
     void MakeAnimation() override;

@@ -22,6 +22,8 @@ class HandFedAnimation : public CAnimObject {
         frameCount = count;
     }
     void Compute() override { ++computes; }
+    AnimationDescription Describe() const override { return {}; }
+    bool Matches(const AnimationDescription&, int) const override { return false; }
     int computes = 0;
 };
 

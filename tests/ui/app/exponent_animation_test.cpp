@@ -84,6 +84,9 @@ TEST_F(ExponentAnimation, FieldsAreValidatedInOrderAndAnExponentOfOnePasses) {
         {"5", "24", "0.99", "0.5", "Invalid value of starting exponent, have to be greater than 1"},
         {"5", "24", "abc", "3", "Invalid value of starting exponent, have to be greater than 1"},
         {"5", "24", "2", "0.99", "Invalid value of ending exponent, have to be greater than 1"},
+        // Past double precision: every frame after the first would be black.
+        {"5", "24", "1e999", "3", "Invalid value of starting exponent, have to be a finite number"},
+        {"5", "24", "2", "1e999", "Invalid value of ending exponent, have to be a finite number"},
     };
     Open([&](ExponentAnimationDialog& d) {
         for (const Case& c : cases) {
@@ -279,6 +282,13 @@ TEST_F(ExponentAnimation, FramesThatDoNotFitInMemoryAreRefusedAndNothingIsHalfBu
         const auto& shown = driver::MessageBoxesShown().back();
         EXPECT_EQ(shown.caption, "Quilvane error");
         EXPECT_NE(shown.text.find("2000000000"), std::string::npos) << shown.text;
+        EXPECT_EQ(animation(), nullptr);
+        // The message names the count typed, also past 32 signed bits.
+        Fill(d, "4294967295", "24", "2", "3");
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        EXPECT_NE(driver::MessageBoxesShown().back().text.find("4294967295"), std::string::npos)
+            << driver::MessageBoxesShown().back().text;
         EXPECT_EQ(animation(), nullptr);
         EXPECT_EQ(d.GetItemText(1), "Compute");
         Fill(d, "2", "24", "2", "3");

@@ -330,6 +330,19 @@ TEST_F(MoveAnimation, ANewRecordingReplacesTheKeysAndTheFlightIsComputedAgain) {
     EXPECT_EQ(animation()->kind, CAnimObject::kExponent);
 }
 
+TEST_F(MoveAnimation, TooManyFramesAreNamedAsTyped) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kFramesBetweenSteps, "4294967295");
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        const auto& shown = driver::MessageBoxesShown().back();
+        EXPECT_EQ(shown.caption, "Quilvane error");
+        EXPECT_NE(shown.text.find("8589934590"), std::string::npos) << shown.text;  // 2 steps
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+    });
+    EXPECT_EQ(animation(), nullptr);
+}
+
 TEST_F(MoveAnimation, OneFrameBetweenStepsComputes) {
     Open([&](D& d) {
         driver::TypeText(d, D::kFramesBetweenSteps, "1");
