@@ -7,7 +7,19 @@ std::string ProgressText(float progressCount) {
     return FormatReal(percent, 6) + " %";
 }
 
-std::string ElapsedText(std::uint32_t milliseconds) {
+namespace {
+
+std::string Seconds(std::uint32_t milliseconds) {
     float seconds = static_cast<float>(milliseconds / 1000.0);
-    return "Done in " + FormatReal(seconds, 6) + " seconds";
+    return FormatReal(seconds, 6) + " seconds";
+}
+
+}  // namespace
+
+std::string ElapsedText(std::uint32_t milliseconds) {
+    return "Done in " + Seconds(milliseconds);
+}
+
+std::string StoppedText(std::uint32_t milliseconds) {
+    return "Stopped after " + Seconds(milliseconds);
 }

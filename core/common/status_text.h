@@ -8,3 +8,6 @@
 std::string ProgressText(float progressCount);
 // "Done in ", the milliseconds as seconds (single precision, 6 digits), " seconds".
 std::string ElapsedText(std::uint32_t milliseconds);
+// The same time for a computation stopped before its picture was complete: "Stopped after ",
+// the seconds, " seconds".
+std::string StoppedText(std::uint32_t milliseconds);

@@ -99,9 +99,7 @@ void CMainWindow::OnProgressStep() {
 }
 
 void CMainWindow::OnComputeDone() {
-    progressCount = 0;
     stopWatch.Stop();
-    ShowElapsed();
     if (firstPicturePending && defaultBatch_.RunComplete()) {
         firstPicturePending = false;
         // A run the person started meanwhile has drawn its own picture.
@@ -111,13 +109,21 @@ void CMainWindow::OnComputeDone() {
         smallDefaultMandelbrot->StartRender();
         fractalView->Invalidate();
     }
-    if (fractalView->Batch().RunComplete()) {
-        fractalView->Invalidate();
+    if (!fractalView->Batch().RunComplete()) {
+        return;
+    }
+    fractalView->Invalidate();
+    // The parts of a run end one by one, and the last may end long after the first: the
+    // progress stays until every picture the window shows is complete.
+    if (!firstPicturePending) {
+        progressCount = 0;
+        ShowElapsed(!fractalView->runStopped);
     }
 }
 
-void CMainWindow::ShowElapsed() {
-    SetStatusText(ElapsedText(stopWatch.Elapsed()));
+void CMainWindow::ShowElapsed(bool complete) {
+    const std::uint32_t elapsed = stopWatch.Elapsed();
+    SetStatusText(complete ? ElapsedText(elapsed) : StoppedText(elapsed));
 }
 
 std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
@@ -368,7 +374,7 @@ void CMainWindow::SaveImage() {
         SaveProgressDialog progress(*file, *batch, stopWatch);
         result = progress.DoModal(handle());
     }
-    ShowElapsed();
+    ShowElapsed(result == IDOK);
     if (result != IDOK) {
         // The worker may be deep in a slow step before it sees the cancel: the window goes on
         // at once, and the pool frees the renderer when the worker has let go of it.

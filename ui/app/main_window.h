@@ -108,7 +108,9 @@ class CMainWindow : public winsys::FrameWindow {
     // shown when its batch has every part of its current run done, so a notice of an earlier
     // run handled after a new run started cannot show a half-drawn picture.
     void OnComputeDone();
-    void ShowElapsed();
+    // The time of the computation that just ended: "Done in" for a complete picture,
+    // "Stopped after" for one stopped part way.
+    void ShowElapsed(bool complete);
     void RenderAgain() { fractalView->RenderAgain(); }
 
     void ChooseBlur(int mode);

@@ -79,6 +79,7 @@ void CControlFractal::HandleKey(WPARAM key) {
         // otherwise hold every command until it ends.
         if (key == VK_ESCAPE) {
             renderer->cancel = true;
+            runStopped = true;
         }
         return;
     }
@@ -115,6 +116,7 @@ void CControlFractal::RenderAgain() {
     assert(!Computing());  // one run at a time on the view's picture
     stopWatch_.Start();
     ++runsStarted;
+    runStopped = false;
     renderer->StartRender();
 }
 
@@ -127,6 +129,7 @@ void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
     renderer->batch = &batch_;
     stopWatch_.Start();
     ++runsStarted;
+    runStopped = false;
     renderer->Render(0, 1);
     fractalKind = kind;
     Invalidate();

@@ -47,6 +47,8 @@ class CControlFractal : public CSelectionControl {
     FractalKind fractalKind = FractalKind::Mandelbrot;
     std::uint8_t* pixels = nullptr;
     int runsStarted = 0;  // how many renders the view has started
+    // Escape stopped the latest run before its picture was complete.
+    bool runStopped = false;
 
   private:
     void OnLeftButtonDown(int x, int y) override;

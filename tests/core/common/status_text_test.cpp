@@ -16,6 +16,7 @@ TEST(StatusText, ProgressAndElapsedTime) {
                                                             {30000, "Done in 30 seconds"}}) {
         EXPECT_EQ(ElapsedText(ms), text);
     }
+    EXPECT_EQ(StoppedText(12345), "Stopped after 12.345 seconds");
 }
 
 TEST(StatusText, ElapsedTimeWrapsLikeTheClock) {

@@ -30,6 +30,8 @@ using namespace explorer_test;
 namespace {
 
 const std::regex kDoneText(R"(Done in [0-9.e+-]+ seconds)");
+const std::regex kStoppedText(R"(Stopped after [0-9.e+-]+ seconds)");
+const std::regex kProgressText(R"([0-9]+ %)");
 
 // A repaint asked for reaches the window within a few rounds of the event loop.
 void SettlePaints() {
@@ -257,7 +259,7 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
     ASSERT_TRUE(driver::PressKey(window->handle(), Qt::Key_Escape));
     WaitForView();
     EXPECT_FALSE(view().Computing());
-    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kStoppedText)) << window->StatusText();
     Choose(40031);
     EXPECT_EQ(r().paletteIndex, 1);
 }
@@ -277,7 +279,12 @@ TEST_F(Explorer, EscapeStopsARunOfAHugeExponent) {
     // A bound for liveness only: the workers see the cancel within milliseconds.
     EXPECT_TRUE(driver::ProcessUntil([&] { return r().done.load(); }, 5000));
     WaitForView();
-    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    // The half-drawn picture is not called done; the next complete one is.
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kStoppedText)) << window->StatusText();
+    r().exponent = 2;
+    view().RenderAgain();
+    WaitForView();
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText)) << window->StatusText();
 }
 
 TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
@@ -291,13 +298,15 @@ TEST_F(Explorer, StatusLineCountsProgressAndRepaintsAfterTheLastPart) {
     SettlePaints();
     int paints = view().paints;
     view().RenderAgain();
-    // Three of the four completion notices handled: the time is shown, the picture is not.
+    // Three of the four completion notices handled: the progress is still shown, and neither
+    // the time nor the picture.
     ASSERT_TRUE(driver::ProcessUntil([&] { return view().Batch().PartsDone() == 3; }));
     SettlePaints();
-    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kProgressText)) << window->StatusText();
     EXPECT_EQ(view().paints, paints);
     gate.Open();
     WaitForView();
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText)) << window->StatusText();
     EXPECT_TRUE(driver::ProcessUntil([&] { return view().paints > paints; }));
     EXPECT_EQ(Bytes(view().pixels, 640, 512), DefaultPicture());
     // Progress counts again from 0 after a completion.
@@ -507,7 +516,7 @@ TEST_F(Explorer, CancellingWritesNothingAndKeepsAnExistingFile) {
     window->SetStatusText("before");
     Choose(40003);
     EXPECT_EQ(FileSize(path), 8);
-    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kStoppedText)) << window->StatusText();
     std::remove(path.c_str());
 }
 
@@ -526,7 +535,7 @@ TEST_F(Explorer, CancellingASaveBehindTheViewsRunGivesTheWindowBackAtOnce) {
     ASSERT_TRUE(driver::ChooseMenuCommand(*window, 40003));
     EXPECT_TRUE(view().Computing());
     EXPECT_EQ(pool.Releasing(), 0) << "never started, so freed at once";
-    EXPECT_TRUE(std::regex_match(window->StatusText(), kDoneText));
+    EXPECT_TRUE(std::regex_match(window->StatusText(), kStoppedText)) << window->StatusText();
     gate.Open();
     WaitForView();
     EXPECT_EQ(FileSize(path), -1);
