@@ -56,11 +56,12 @@ void AnimationDialog::OnInitDialog() {
     filling_ = true;
     FillFields();
     filling_ = false;
-    EnableItem(kSaveToFile, false);
-    // At opening the mode is decided afresh, against the size of the dialog opened before.
+    // At opening the mode is decided afresh, against the size of the dialog opened before; a
+    // complete animation that fits can be saved at once.
     const bool run = AnimationMatchesFields() && animation()->Complete();
     choice_.animationReady = run;
     ShowMode(run);
+    EnableItem(kSaveToFile, run);
     for (const AnimFrameSize& size : kAnimFrameSizes) {
         AddComboItem(kFrameSize, size.text);
     }

@@ -110,8 +110,9 @@ LRESULT JuliaAnimationDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void JuliaAnimationDialog::SetSliderEnd(std::int64_t count) {
+    // One position a frame: the last is count - 1.
     SetTrackbarRange(kFrameSlider, 0,
-                     static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX)));
+                     static_cast<int>(std::clamp<std::int64_t>(count - 1, 0, INT_MAX)));
     // A shorter range moves the slider back without a notice; the editor's frame would lie
     // past the path's end, where the seed is (0, 0) and every drag would show that.
     if (editor_->frameIndex > GetTrackbarPos(kFrameSlider)) {

@@ -43,8 +43,8 @@ class JuliaAnimationDialog : public AnimationDialog {
                               winsys::LPARAM lParam) override;
 
   private:
-    // The slider runs over 0 ... count (none below 0, at most the largest int); the editor
-    // follows a slider moved back.
+    // The slider runs over the frames 0 ... count - 1 (none below 0, at most the largest int);
+    // the editor follows a slider moved back.
     void SetSliderEnd(std::int64_t count);
     // "r" and "i": the seed of the editor's frame.
     void ShowSeed();

@@ -322,8 +322,10 @@ void CMainWindow::StartRecording() {
     path.recording = true;
     path.Clear();
     path.AddKey(fractalView->renderer->View());
-    if (CAnimObject* animation = animations.currentAnimation.get()) {
-        animation->framesDone = 0;  // its frames were made along the keys now gone
+    // Only a flight was made along the keys now gone; other animations stay computed.
+    if (CAnimObject* animation = animations.currentAnimation.get();
+        animation != nullptr && animation->kind == AnimationKind::Zoom) {
+        animation->framesDone = 0;
     }
 }
 

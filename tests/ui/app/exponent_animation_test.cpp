@@ -164,12 +164,13 @@ TEST_F(ExponentAnimation, TheFrameSizeSwitchesToComputeAndBackToRunAndTheRateKee
         driver::TypeText(d, kInitial, "2");
         EXPECT_EQ(d.GetItemText(1), "Run");
     });
-    // Opened again: Run at once, the list on the frames' size, and the player of that size.
+    // Opened again: Run at once, the list on the frames' size, the animation ready to save,
+    // and the player of that size.
     Open([&](ExponentAnimationDialog& d) {
         EXPECT_EQ(d.GetItemText(kFps), "7");
         EXPECT_EQ(d.GetItemText(1), "Run");
         EXPECT_EQ(d.GetComboSelection(kSize), 0);
-        EXPECT_FALSE(d.IsItemEnabled(kSave));
+        EXPECT_TRUE(d.IsItemEnabled(kSave));
         driver::OnNextDialog([](Dialog& player) {
             EXPECT_EQ(player.Template()->id, 112);
             player.EndDialog(IDCANCEL);

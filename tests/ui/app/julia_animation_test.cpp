@@ -53,7 +53,7 @@ TEST_F(JuliaAnimation, OpensOnTheDefaultPathOverTheDefaultPicture) {
         EXPECT_EQ(d.GetItemText(D::kFramesPerSecond), "24");
         EXPECT_EQ(d.GetItemText(D::kPartialSteps), "24");
         EXPECT_EQ(d.GetItemText(D::kIterations), "128");
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 24);
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 23);  // one position a frame
         EXPECT_EQ(d.GetTrackbarPos(D::kFrameSlider), 0);
         EXPECT_EQ(d.GetItemText(1), "Compute");
         EXPECT_EQ(d.GetItemText(2), "Cancel");
@@ -85,33 +85,36 @@ TEST_F(JuliaAnimation, TheSliderShowsTheSeedOfEachFrame) {
         EXPECT_EQ(d.preview()->renderer->View().seedX, seed.x);
 
         // Three points at 10 partial steps: 20 frames. The box and the point both reach the
-        // slider's end.
+        // slider's end, the last frame.
         driver::PasteText(d, D::kPartialSteps, "10");
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 10);
-        EXPECT_EQ(d.GetTrackbarPos(D::kFrameSlider), 10);
-        // The slider moved back to the end: the preview shows the end, the second point.
-        EXPECT_EQ(d.editor()->frameIndex, 10);
-        EXPECT_EQ(d.GetItemText(D::kSeedReal), "-0.2");
-        EXPECT_EQ(d.GetItemText(D::kSeedImaginary), "0.8");
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 9);
+        EXPECT_EQ(d.GetTrackbarPos(D::kFrameSlider), 9);
+        // The slider moved back to the end: the preview shows the last frame's seed.
+        EXPECT_EQ(d.editor()->frameIndex, 9);
+        EXPECT_EQ(d.GetItemText(D::kSeedReal), "-0.205882");
+        EXPECT_EQ(d.GetItemText(D::kSeedImaginary), "0.794118");
         driver::Click(d.editor()->window, Qt::LeftButton, {100, 400});
         driver::ProcessEvents();
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 20);
-        ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 20));
-        EXPECT_EQ(d.editor()->frameIndex, 20);
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 19);
+        ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 19));
+        EXPECT_EQ(d.editor()->frameIndex, 19);
         // Past 16 bits: 200000 frames, and frame 140000 shown as such.
         driver::PasteText(d, D::kPartialSteps, "100000");
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 200000);
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 199999);
         ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 140000));
         EXPECT_EQ(d.editor()->frameIndex, 140000);
         EXPECT_EQ(d.editor()->seedX, d.editor()->seedPath->PointForFrame(140000).x);
         // A point deleted: the slider and the preview go back to the new end.
         driver::Click(d.editor()->window, Qt::RightButton, {100, 400});
         driver::ProcessEvents();
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 100000);
-        EXPECT_EQ(d.editor()->frameIndex, 100000);
-        EXPECT_EQ(d.editor()->seedX, -0.2);
-        EXPECT_EQ(d.editor()->seedY, 0.8);
-        EXPECT_EQ(Preview(d), JuliaPicture({-0.2, 0.8}, 160, 128, 128));
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 99999);
+        EXPECT_EQ(d.editor()->frameIndex, 99999);
+        const PlanePoint last = d.editor()->seedPath->PointForFrame(99999);
+        EXPECT_NEAR(last.x, -0.2, 1e-9);
+        EXPECT_NEAR(last.y, 0.8, 1e-9);
+        EXPECT_EQ(d.editor()->seedX, last.x);
+        EXPECT_EQ(d.editor()->seedY, last.y);
+        EXPECT_EQ(Preview(d), JuliaPicture(last, 160, 128, 128));
     });
 }
 
@@ -133,7 +136,7 @@ TEST_F(JuliaAnimation, ReopeningShowsThePathAsItWasLeftWithTheSliderAtZero) {
         EXPECT_EQ(path.ControlPoint(0)->x, moved.x);
         EXPECT_EQ(path.ControlPoint(0)->y, moved.y);
         EXPECT_EQ(path.ControlPoint(2)->x, added.x);
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 48);
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 47);
         EXPECT_EQ(d.GetTrackbarPos(D::kFrameSlider), 0);
         EXPECT_EQ(d.editor()->frameIndex, 0);
         // (-0.84375, -0.21484375) with 6 digits.
@@ -249,7 +252,7 @@ TEST_F(JuliaAnimation, PartialStepsIterationsAndSizeDecideBetweenRunAndCompute) 
         EXPECT_EQ(d.GetItemText(D::kPartialSteps), "3");
         EXPECT_EQ(d.GetItemText(D::kIterations), "128");
         EXPECT_EQ(d.GetItemText(1), "Run");
-        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 3);
+        EXPECT_EQ(d.GetTrackbarMax(D::kFrameSlider), 2);
         // A new press computes again from the path as it is now.
         driver::TypeText(d, D::kPartialSteps, "2");
         Compute(d);

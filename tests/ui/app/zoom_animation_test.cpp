@@ -106,6 +106,27 @@ TEST_F(ZoomRecording, StartAndStopAtOnceKeepOneKeyAndComputeAsItWas) {
     EXPECT_TRUE(menu().IsItemEnabled(kCompute)) << "never grayed again";
 }
 
+TEST_F(ZoomRecording, ARecordingLeavesAnExponentAnimationComputed) {
+    driver::OnNextDialog([](Dialog& d) {
+        driver::TypeText(d, ExponentAnimationDialog::kFrames, "2");
+        driver::SelectListItem(d, AnimationDialog::kFrameSize, 0);
+        Compute(d);
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(40004);
+    CAnimObject& exponent = *window->animations.currentAnimation;
+    ASSERT_TRUE(exponent.Complete());
+    Choose(kStart);
+    Zoom({100, 100}, {300, 260});
+    Choose(kStop);
+    EXPECT_TRUE(exponent.Complete());  // its frames do not depend on the keys
+    driver::OnNextDialog([](Dialog& d) {
+        EXPECT_EQ(d.GetItemText(1), "Run");
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(40004);
+}
+
 TEST_F(ZoomRecording, AStepBackRemovesTheLastKeyOrAddsTheViewReached) {
     // Record full path off: the chain of zooms still valid; steps back can empty the path.
     Choose(kStart);
