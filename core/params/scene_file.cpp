@@ -1,0 +1,461 @@
+#include "core/params/scene_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "core/engine/fractal.h"
+#include "core/output/file_replacement.h"
+#include "core/output/picture_file.h"
+#include "core/output/png_file.h"
+
+namespace {
+
+constexpr int kFormat = 1;
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+constexpr int kMinColors = 3, kMaxColors = 256;
+constexpr double kMaxExponent = 1000;
+constexpr const char* kBlurNames[] = {"none", "light", "strong"};
+constexpr const char* kMethodNames[] = {"classic", "smooth"};
+constexpr const char* kKindNames[] = {"mandelbrot", "julia"};
+
+// ---- Writing ----
+
+std::string Real(double value) {
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    std::string s(text, end);
+    // TOML tells floats from integers by a point or an exponent.
+    if (s.find_first_of(".e") == std::string::npos) {
+        s += ".0";
+    }
+    return s;
+}
+
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string Hex(const std::uint8_t* rgb) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string s = "#";
+    for (int i = 0; i < 3; ++i) {
+        s += kDigits[rgb[i] >> 4];
+        s += kDigits[rgb[i] & 15];
+    }
+    return s;
+}
+
+// ---- Reading ----
+
+// A refusal: the line and the key it names.
+struct Refusal : std::runtime_error {
+    Refusal(std::size_t line, const std::string& key, const std::string& what)
+        : std::runtime_error(std::to_string(line) + ": " + key + ": " + what), line(line) {}
+    std::size_t line;
+};
+
+class Reader {
+  public:
+    Reader(const toml::table& root, const std::string& name) : root_(root), name_(name) {}
+
+    Scene Read() {
+        const toml::node* format = root_.get("quilvane");
+        if (format == nullptr) {
+            throw std::runtime_error(
+                "is not a Quilvane parameter file (it has no 'quilvane = 1' line)");
+        }
+        known_["quilvane"] = true;
+        const auto version = format->value<std::int64_t>();
+        if (!version || *version < 1) {
+            Refuse(*format, "quilvane", "is not a format number");
+        }
+        if (*version > kFormat) {
+            throw std::runtime_error("was written by a later Quilvane (format " +
+                                     std::to_string(*version) + "; this one reads format 1)");
+        }
+        Scene scene;
+        if (const toml::node* kind = Find("fractal", "kind")) {
+            scene.kind = static_cast<FractalKind>(Choice(*kind, "fractal.kind", kKindNames));
+        }
+        const bool julia = scene.kind == FractalKind::Julia;
+        scene.view = DefaultView(scene.kind);
+        ReadFractal(scene.view, julia);
+        ReadView(scene.view);
+        ReadPicture(scene);
+        ReadColoring(scene, julia);
+        WarnUnknown(root_, "");
+        std::sort(unknown_.begin(), unknown_.end());
+        for (auto& [line, text] : unknown_) {
+            warnings.push_back(std::move(text));
+        }
+        return scene;
+    }
+
+    std::vector<std::string> warnings;
+
+  private:
+    // The node at section.key, marking both as known; null when absent.
+    const toml::node* Find(const char* section, const char* key) {
+        const toml::node* table = root_.get(section);
+        if (table == nullptr) {
+            return nullptr;
+        }
+        if (!table->is_table()) {
+            Refuse(*table, section, "is not a section");
+        }
+        known_[section] = true;
+        const toml::node* node = table->as_table()->get(key);
+        if (node != nullptr) {
+            known_[std::string(section) + "." + key] = true;
+        }
+        return node;
+    }
+
+    [[noreturn]] static void Refuse(const toml::node& node, const std::string& key,
+                                    const std::string& what) {
+        throw Refusal(node.source().begin.line, key, what);
+    }
+
+    static double Finite(const toml::node& node, const std::string& key) {
+        const auto value = node.value<double>();
+        if (!value || node.is_boolean()) {
+            Refuse(node, key, "is not a number");
+        }
+        if (!std::isfinite(*value)) {
+            Refuse(node, key, "is not a finite number");
+        }
+        return *value;
+    }
+
+    static std::int64_t Whole(const toml::node& node, const std::string& key, std::int64_t least,
+                              std::int64_t most) {
+        if (!node.is_integer()) {
+            Refuse(node, key, "is not a whole number");
+        }
+        const std::int64_t value = **node.as_integer();
+        if (value < least || value > most) {
+            Refuse(node, key,
+                   std::to_string(value) + " lies outside " + std::to_string(least) + " to " +
+                       std::to_string(most));
+        }
+        return value;
+    }
+
+    template <std::size_t N>
+    static int Choice(const toml::node& node, const std::string& key,
+                      const char* const (&names)[N]) {
+        std::string list;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (node.is_string() && node.as_string()->get() == names[i]) {
+                return static_cast<int>(i);
+            }
+            list += (i == 0 ? "" : ", ") + Quote(names[i]);
+        }
+        Refuse(node, key, "is not one of " + list);
+    }
+
+    void ReadFractal(FractalView& view, bool julia) {
+        if (const toml::node* n = Find("fractal", "exponent")) {
+            view.exponent = Finite(*n, "fractal.exponent");
+            if (std::fabs(view.exponent) > kMaxExponent) {
+                Refuse(*n, "fractal.exponent", "lies outside -1000 to 1000");
+            }
+        }
+        if (const toml::node* n = Find("fractal", "iterations")) {
+            view.iterations = static_cast<int>(Whole(*n, "fractal.iterations", 0, INT32_MAX));
+        }
+        if (const toml::node* n = Find("fractal", "seed")) {
+            if (!julia) {
+                Refuse(*n, "fractal.seed", "applies to Julia sets only");
+            }
+            const toml::array* seed = n->as_array();
+            if (seed == nullptr || seed->size() != 2) {
+                Refuse(*n, "fractal.seed", "is not a pair [x, y]");
+            }
+            view.seedX = Finite(*seed->get(0), "fractal.seed");
+            view.seedY = Finite(*seed->get(1), "fractal.seed");
+        }
+    }
+
+    void ReadView(FractalView& view) {
+        static constexpr const char* kBounds[] = {"x_min", "x_max", "y_min", "y_max"};
+        double* targets[] = {&view.xMin, &view.xMax, &view.yMin, &view.yMax};
+        int given = 0;
+        const toml::node* last = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            if (const toml::node* n = Find("view", kBounds[i])) {
+                *targets[i] = Finite(*n, std::string("view.") + kBounds[i]);
+                ++given;
+                last = n;
+            }
+        }
+        if (given != 0 && given != 4) {
+            Refuse(*last, "view", "needs all four bounds x_min, x_max, y_min and y_max");
+        }
+        const toml::node* zoom = Find("view", "zoom");
+        if (zoom != nullptr) {
+            view.zoom = Finite(*zoom, "view.zoom");
+            if (view.zoom <= 0) {
+                Refuse(*zoom, "view.zoom", "is not above 0");
+            }
+        } else if (given == 4 && view.xMax > view.xMin) {
+            view.zoom = 3 / (view.xMax - view.xMin);
+        }
+        if (given == 4 && !(view.xMin < view.xMax && view.yMin < view.yMax)) {
+            Refuse(*last, "view", "its bounds are empty or reversed");
+        }
+        if (!FitsDoubles(view)) {
+            Refuse(last != nullptr ? *last : *zoom, "view",
+                   "is too large for double precision (its bounds or their squares overflow)");
+        }
+    }
+
+    void ReadPicture(Scene& scene) {
+        const toml::node* w = Find("picture", "width");
+        const toml::node* h = Find("picture", "height");
+        if (w != nullptr) {
+            scene.width = static_cast<int>(Whole(*w, "picture.width", 10, INT32_MAX));
+        }
+        if (h != nullptr) {
+            scene.height = static_cast<int>(Whole(*h, "picture.height", 1, INT32_MAX));
+        }
+        if (std::string problem = PictureSizeProblem(scene.width, scene.height); !problem.empty()) {
+            Refuse(w != nullptr ? *w : *h, "picture", problem);
+        }
+    }
+
+    void ReadColoring(Scene& scene, bool julia) {
+        ScenePalette& palette = scene.palette;
+        const int builtins = julia ? 2 : 3;
+        const toml::node* choice = Find("coloring", "palette");
+        if (choice != nullptr && choice->is_string()) {
+            if (choice->as_string()->get() != "custom") {
+                Refuse(*choice, "coloring.palette", "is neither a number nor \"custom\"");
+            }
+            palette.builtin = 0;
+        } else if (choice != nullptr) {
+            palette.builtin = static_cast<int>(Whole(*choice, "coloring.palette", 1, builtins));
+        }
+        const toml::node* colors = Find("coloring", "colors");
+        const toml::node* interval = Find("coloring", "interval");
+        const toml::node* increment = Find("coloring", "increment");
+        if (palette.custom()) {
+            if (colors == nullptr) {
+                Refuse(*choice, "coloring.colors", "is missing for a custom palette");
+            }
+            palette.colors = Colors(*colors);
+            palette.intervalSize = interval ? BandSize(*interval, "coloring.interval")
+                                   : julia  ? 0
+                                            : 20;
+            palette.increment = increment ? BandSize(*increment, "coloring.increment")
+                                : julia   ? 0
+                                          : 40;
+        } else {
+            for (const toml::node* n : {colors, interval, increment}) {
+                if (n != nullptr) {
+                    Refuse(*n, "coloring", "colours and band sizes need palette = \"custom\"");
+                }
+            }
+        }
+        if (const toml::node* n = Find("coloring", "method")) {
+            scene.smoothColoring = Choice(*n, "coloring.method", kMethodNames) == 1;
+        }
+        if (const toml::node* n = Find("coloring", "blur")) {
+            scene.blurMode = Choice(*n, "coloring.blur", kBlurNames);
+        }
+    }
+
+    static double BandSize(const toml::node& node, const std::string& key) {
+        const double value = Finite(node, key);
+        if (value < 0) {
+            Refuse(node, key, "is negative");
+        }
+        return value;
+    }
+
+    static std::vector<std::uint8_t> Colors(const toml::node& node) {
+        const toml::array* list = node.as_array();
+        if (list == nullptr) {
+            Refuse(node, "coloring.colors", "is not a list of colours");
+        }
+        if (list->size() < kMinColors || list->size() > kMaxColors) {
+            Refuse(node, "coloring.colors",
+                   "has " + std::to_string(list->size()) + " colours; a palette has 3 to 256");
+        }
+        std::vector<std::uint8_t> rgb;
+        for (const toml::node& entry : *list) {
+            const std::string* text = entry.is_string() ? &entry.as_string()->get() : nullptr;
+            unsigned value = 0;
+            const bool ok = text != nullptr && text->size() == 7 && (*text)[0] == '#' &&
+                            std::from_chars(text->data() + 1, text->data() + 7, value, 16).ptr ==
+                                text->data() + 7;
+            if (!ok) {
+                Refuse(entry, "coloring.colors", "holds a colour that is not \"#rrggbb\"");
+            }
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(value >> 16),
+                        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+        }
+        return rgb;
+    }
+
+    void WarnUnknown(const toml::table& table, const std::string& prefix) {
+        for (auto&& [key, node] : table) {
+            const std::string path = prefix + std::string(key.str());
+            if (known_.count(path) == 0) {
+                const std::size_t line = key.source().begin.line;
+                unknown_.emplace_back(line, name_ + ":" + std::to_string(line) + ": unknown key '" +
+                                                path + "' left alone");
+            } else if (node.is_table()) {
+                WarnUnknown(*node.as_table(), path + ".");
+            }
+        }
+    }
+
+    const toml::table& root_;
+    const std::string& name_;
+    std::map<std::string, bool> known_;
+    std::vector<std::pair<std::size_t, std::string>> unknown_;  // by line, once sorted
+};
+
+}  // namespace
+
+std::string SceneText(const Scene& scene) {
+    const FractalView& v = scene.view;
+    const bool julia = scene.kind == FractalKind::Julia;
+    std::string t = "# Quilvane parameters\nquilvane = 1\n\n[fractal]\n";
+    t += "kind = " + Quote(kKindNames[julia ? 1 : 0]) + "\n";
+    t += "exponent = " + Real(v.exponent) + "\n";
+    t += "iterations = " + std::to_string(v.iterations) + "\n";
+    if (julia) {
+        t += "seed = [" + Real(v.seedX) + ", " + Real(v.seedY) + "]\n";
+    }
+    t += "\n[view]\n";
+    t += "x_min = " + Real(v.xMin) + "\nx_max = " + Real(v.xMax) + "\n";
+    t += "y_min = " + Real(v.yMin) + "\ny_max = " + Real(v.yMax) + "\n";
+    t += "zoom = " + Real(v.zoom) + "\n";
+    t += "\n[picture]\nwidth = " + std::to_string(scene.width) +
+         "\nheight = " + std::to_string(scene.height) + "\n";
+    t += "\n[coloring]\n";
+    const ScenePalette& p = scene.palette;
+    if (p.custom()) {
+        t += "palette = \"custom\"\ncolors = [";
+        for (std::size_t i = 0; i + 2 < p.colors.size(); i += 3) {
+            t += (i == 0 ? "" : ", ") + Quote(Hex(&p.colors[i]));
+        }
+        t += "]\ninterval = " + Real(p.intervalSize) + "\nincrement = " + Real(p.increment) + "\n";
+    } else {
+        t += "palette = " + std::to_string(p.builtin) + "\n";
+    }
+    t += "method = " + Quote(kMethodNames[scene.smoothColoring ? 1 : 0]) + "\n";
+    t += "blur = " + Quote(kBlurNames[std::clamp(scene.blurMode, 0, 2)]) + "\n";
+    return t;
+}
+
+SceneRead ReadSceneText(std::string_view text, const std::string& name) {
+    SceneRead result;
+    if (text.find('\0') != std::string_view::npos) {
+        result.problem = name + " is not a parameter file (it holds binary data)";
+        return result;
+    }
+    try {
+        const toml::table root = toml::parse(text, name);
+        Reader reader(root, name);
+        result.scene = reader.Read();
+        result.warnings = std::move(reader.warnings);
+    } catch (const toml::parse_error& e) {
+        result.problem = name + ":" + std::to_string(e.source().begin.line) + ": " +
+                         std::string(e.description());
+    } catch (const Refusal& e) {
+        result.problem = name + ":" + e.what();
+    } catch (const std::runtime_error& e) {
+        result.problem = name + " " + e.what();
+    }
+    return result;
+}
+
+SceneRead ReadSceneFile(const std::string& path) {
+    SceneRead result;
+    // Non-blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.problem = "Cannot open " + path + ": " + std::strerror(errno);
+        return result;
+    }
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.problem = path + " is not a regular file";
+    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+        result.problem = path + " is too large for a parameter file (1 MiB at most)";
+    } else {
+        text.resize(kMaxFileBytes + 1);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                result.problem = "Cannot read " + path + ": " + std::strerror(errno);
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        if (result.problem.empty() && got > kMaxFileBytes) {
+            result.problem = path + " is too large for a parameter file (1 MiB at most)";
+        }
+    }
+    ::close(fd);
+    if (!result.problem.empty()) {
+        return result;
+    }
+    if (text.rfind("\x89PNG\r\n\x1a\n", 0) == 0) {
+        PngScene png = ReadPngScene(path);
+        if (!png.problem.empty()) {
+            result.problem = png.problem;
+            return result;
+        }
+        if (!png.scene) {
+            result.problem = path + " is a PNG picture that holds no Quilvane parameters";
+            return result;
+        }
+        return ReadSceneText(*png.scene, path);
+    }
+    return ReadSceneText(text, path);
+}
+
+WriteStatus WriteSceneFile(const std::string& path, const Scene& scene) {
+    FileReplacement file(path);
+    if (!file.ok()) {
+        return file.status();
+    }
+    const std::string text = SceneText(scene);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(file.descriptor(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return WriteStatus::FromErrno(WriteCode::CannotWrite, path, n == 0 ? EIO : errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return file.Commit();
+}

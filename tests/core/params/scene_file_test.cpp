@@ -1,0 +1,225 @@
+#include "core/params/scene_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/engine/fractal.h"
+#include "core/output/png_file.h"
+#include "tests/core/output/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Scene Julia(double seedX, double seedY) {
+    Scene s;
+    s.kind = FractalKind::Julia;
+    s.view = DefaultView(FractalKind::Julia);
+    s.view.seedX = seedX;
+    s.view.seedY = seedY;
+    s.palette.builtin = 2;
+    return s;
+}
+
+// The scenes saved and opened again: each kind, integer and fractional exponents, views whose
+// bounds need all 17 digits, custom palettes, smooth colouring and blur.
+std::vector<Scene> Scenes() {
+    std::vector<Scene> scenes;
+    Scene plain;
+    plain.width = 64;
+    plain.height = 48;
+    scenes.push_back(plain);
+
+    Scene deep = plain;
+    deep.view = PlacedView(-0.743643887037151, 0.131825904205330, 3.1e9, 900, 2);
+    deep.smoothColoring = true;
+    scenes.push_back(deep);
+
+    Scene fractional = plain;
+    fractional.view = PlacedView(0.1, -0.3, 1.7, 200, 2.5);
+    fractional.palette = {.builtin = 0,
+                          .colors = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3},
+                          .intervalSize = 7.25,
+                          .increment = 0.1};
+    fractional.blurMode = 2;
+    scenes.push_back(fractional);
+
+    Scene julia = Julia(-0.8, 0.156);
+    julia.width = 50;
+    julia.height = 40;
+    julia.blurMode = 1;
+    scenes.push_back(julia);
+
+    Scene negative = Julia(0.285, 0.01);
+    negative.width = 30;
+    negative.height = 20;
+    negative.view.exponent = -1.5;
+    negative.view.iterations = 77;
+    scenes.push_back(negative);
+    return scenes;
+}
+
+std::vector<std::uint8_t> Picture(const Scene& scene) {
+    auto renderer = MakeRenderer(scene.kind, scene.width, scene.height, nullptr);
+    ApplyScene(scene, *renderer);
+    renderer->Render(0, 1);
+    const std::uint8_t* p = renderer->pixels;
+    return {p, p + static_cast<std::size_t>(scene.width) * scene.height * 3};
+}
+
+TEST(SceneFile, SavedScenesOpenToTheSamePictureThroughTheFileAndAPng) {
+    ScratchDir dir;
+    int n = 0;
+    for (const Scene& original : Scenes()) {
+        SCOPED_TRACE(SceneText(original));
+        // What the program saves is what its renderer draws.
+        auto renderer = MakeRenderer(original.kind, original.width, original.height, nullptr);
+        ApplyScene(original, *renderer);
+        const Scene taken = SceneOf(*renderer);
+        EXPECT_EQ(taken, original);
+
+        const std::string file = (dir / ("s" + std::to_string(++n) + ".qvp")).string();
+        ASSERT_TRUE(WriteSceneFile(file, taken).ok());
+        const SceneRead read = ReadSceneFile(file);
+        ASSERT_EQ(read.problem, "");
+        EXPECT_TRUE(read.warnings.empty());
+        ASSERT_TRUE(read.scene);
+        EXPECT_EQ(*read.scene, original);
+        const auto picture = Picture(original);
+        EXPECT_EQ(Picture(*read.scene), picture);
+
+        const std::string png = (dir / ("s" + std::to_string(n) + ".png")).string();
+        FileReplacement out(png);
+        ASSERT_TRUE(
+            WritePng(out, picture.data(), original.width, original.height, SceneText(taken)).ok());
+        const SceneRead fromPng = ReadSceneFile(png);
+        ASSERT_EQ(fromPng.problem, "");
+        ASSERT_TRUE(fromPng.scene);
+        EXPECT_EQ(*fromPng.scene, original);
+    }
+}
+
+TEST(SceneFile, MissingKeysTakeTheDefaultsAndUnknownOnesAreWarnedAbout) {
+    const SceneRead read = ReadSceneText(
+        "quilvane = 1\ncolour = 3\n[fractal]\nkind = \"julia\"\nwings = true\n[extra]\na = 1\n",
+        "f.qvp");
+    ASSERT_EQ(read.problem, "");
+    ASSERT_TRUE(read.scene);
+    Scene expected;
+    expected.kind = FractalKind::Julia;
+    expected.view = DefaultView(FractalKind::Julia);
+    EXPECT_EQ(*read.scene, expected);
+    EXPECT_EQ(read.warnings, (std::vector<std::string>{
+                                 "f.qvp:2: unknown key 'colour' left alone",
+                                 "f.qvp:5: unknown key 'fractal.wings' left alone",
+                                 "f.qvp:6: unknown key 'extra' left alone",
+                             }));
+    // Bounds alone: the zoom follows from their width.
+    const SceneRead bounds = ReadSceneText(
+        "quilvane = 1\n[view]\nx_min = -1\nx_max = 0.5\ny_min = 0\ny_max = 1\n", "b.qvp");
+    ASSERT_TRUE(bounds.scene) << bounds.problem;
+    EXPECT_EQ(bounds.scene->view.zoom, 2);
+}
+
+TEST(SceneFile, WrongValuesAreRefusedNamingTheLineAndTheKey) {
+    struct Case {
+        std::string text, problem;
+    };
+    const std::string head = "quilvane = 1\n";
+    const std::vector<Case> cases = {
+        {"kind = \"julia\"\n",
+         "f.qvp is not a Quilvane parameter file (it has no 'quilvane = 1' line)"},
+        {"quilvane = 2\n",
+         "f.qvp was written by a later Quilvane (format 2; this one reads format 1)"},
+        {head + "[fractal]\nkind = \"newton\"\n",
+         "f.qvp:3: fractal.kind: is not one of \"mandelbrot\", \"julia\""},
+        {head + "[fractal]\nexponent = nan\n", "f.qvp:3: fractal.exponent: is not a finite number"},
+        {head + "[fractal]\nexponent = -inf\n",
+         "f.qvp:3: fractal.exponent: is not a finite number"},
+        {head + "[fractal]\nexponent = 1e4\n",
+         "f.qvp:3: fractal.exponent: lies outside -1000 to 1000"},
+        {head + "[fractal]\niterations = 1.5\n",
+         "f.qvp:3: fractal.iterations: is not a whole number"},
+        {head + "[fractal]\niterations = 3000000000\n",
+         "f.qvp:3: fractal.iterations: 3000000000 lies outside 0 to 2147483647"},
+        {head + "[fractal]\nseed = [0.1, 0.2]\n",
+         "f.qvp:3: fractal.seed: applies to Julia sets only"},
+        {head + "[fractal]\nkind = \"julia\"\nseed = [1]\n",
+         "f.qvp:4: fractal.seed: is not a pair [x, y]"},
+        {head + "[view]\nzoom = 0\n", "f.qvp:3: view.zoom: is not above 0"},
+        {head + "[view]\nx_min = 1\n",
+         "f.qvp:3: view: needs all four bounds x_min, x_max, y_min and y_max"},
+        {head + "[view]\nx_min = -1e300\nx_max = 1e300\ny_min = -1\ny_max = 1\n",
+         "f.qvp:6: view: is too large for double precision (its bounds or their squares overflow)"},
+        {head + "[view]\nx_min = 1\nx_max = 0\ny_min = -1\ny_max = 1\n",
+         "f.qvp:6: view: its bounds are empty or reversed"},
+        {head + "[picture]\nwidth = 5\n",
+         "f.qvp:3: picture.width: 5 lies outside 10 to 2147483647"},
+        {head + "[picture]\nwidth = 100000\nheight = 100000\n",
+         "f.qvp:3: picture: a 100000x100000 picture is too large for a BMP file (4 GiB at most)"},
+        {head + "[coloring]\npalette = 4\n", "f.qvp:3: coloring.palette: 4 lies outside 1 to 3"},
+        {head + "[coloring]\npalette = \"custom\"\ncolors = [\"#000000\", \"#ffffff\"]\n",
+         "f.qvp:4: coloring.colors: has 2 colours; a palette has 3 to 256"},
+        {head + "[coloring]\npalette = \"custom\"\ncolors = [\"#000000\", \"#fff\", \"#123456\"]\n",
+         "f.qvp:4: coloring.colors: holds a colour that is not \"#rrggbb\""},
+        {head + "[coloring]\ninterval = 3\n",
+         "f.qvp:3: coloring: colours and band sizes need palette = \"custom\""},
+        {head + "[coloring]\nblur = \"heavy\"\n",
+         "f.qvp:3: coloring.blur: is not one of \"none\", \"light\", \"strong\""},
+        {head + "[fractal\n", "f.qvp:2: "},
+        {head + "fractal = 3\nfractal = 4\n", "f.qvp:3: "},
+        {head + std::string("a = \"\0\"\n", 8),
+         "f.qvp is not a parameter file (it holds binary data)"},
+    };
+    std::string many = head + "[coloring]\npalette = \"custom\"\ncolors = [";
+    for (int i = 0; i < 1000; ++i) {
+        many += std::string(i ? ", " : "") + "\"#010203\"";
+    }
+    std::vector<Case> all = cases;
+    all.push_back(
+        {many + "]\n", "f.qvp:4: coloring.colors: has 1000 colours; a palette has 3 to 256"});
+    for (const Case& c : all) {
+        const SceneRead read = ReadSceneText(c.text, "f.qvp");
+        EXPECT_FALSE(read.scene) << c.text;
+        EXPECT_EQ(read.problem.substr(0, c.problem.size()), c.problem) << c.text;
+    }
+}
+
+TEST(SceneFile, WhatIsNoParameterFileIsRefusedWithoutBeingReadThrough) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "pipe.qvp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.qvp";
+    std::ofstream(huge) << "quilvane = 1\n" << std::string(2 << 20, '#');
+    const fs::path picture = dir / "bare.png";
+    const std::vector<std::uint8_t> pixels(10 * 10 * 3, 9);
+    FileReplacement out(picture.string());
+    ASSERT_TRUE(WritePng(out, pixels.data(), 10, 10, "").ok());
+    const fs::path cut = dir / "cut.png";
+    std::ofstream(cut, std::ios::binary) << ReadFile(picture).substr(0, 30);
+    struct Case {
+        fs::path path;
+        std::string problem;
+    };
+    for (const Case& c : {
+             Case{dir.path(), dir.path().string() + " is not a regular file"},
+             Case{fifo, fifo.string() + " is not a regular file"},
+             Case{huge, huge.string() + " is too large for a parameter file (1 MiB at most)"},
+             Case{picture,
+                  picture.string() + " is a PNG picture that holds no Quilvane parameters"},
+             Case{cut, cut.string() + " is a damaged PNG file"},
+             Case{dir / "none.qvp",
+                  "Cannot open " + (dir / "none.qvp").string() + ": No such file or directory"},
+         }) {
+        const SceneRead read = ReadSceneFile(c.path.string());
+        EXPECT_FALSE(read.scene) << c.path;
+        EXPECT_EQ(read.problem.substr(0, c.problem.size()), c.problem);
+    }
+}
+
+}  // namespace
