@@ -9,14 +9,26 @@ std::string LoaderError() {
     return text != nullptr ? text : "unknown error";
 }
 
+// The loader's words when it could not map the library or allocate for it.
+bool SaysOutOfMemory(const std::string& error) {
+    for (const char* words :
+         {"failed to map segment", "annot allocate memory", "out of memory", "cannot map"}) {
+        if (error.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 WriteStatus VideoModule::StatusFor(const std::string& path) const {
     if (create != nullptr) {
         return {};
     }
+    const std::string why = outOfMemory ? ": memory ran short" : "";
     return WriteStatus::Failed(WriteCode::EncoderError, path,
-                               "the video library could not be loaded (" + error + ")");
+                               "the video library could not be loaded" + why + " (" + error + ")");
 }
 
 VideoModule LoadVideoModule(const std::string& file) {
@@ -24,7 +36,8 @@ VideoModule LoadVideoModule(const std::string& file) {
     // through a video; its own symbols kept to itself.
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        return {nullptr, LoaderError()};
+        const std::string error = LoaderError();
+        return {nullptr, error, SaysOutOfMemory(error)};
     }
     void* entry = dlsym(library, kCreateVideoEncoderSymbol);
     if (entry == nullptr) {
@@ -35,8 +48,16 @@ VideoModule LoadVideoModule(const std::string& file) {
     return {reinterpret_cast<CreateVideoEncoderFunction*>(entry), {}};
 }
 
-const VideoModule& TheVideoModule() {
+VideoModule VideoModuleLoader::Get() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (loaded_.create == nullptr) {
+        loaded_ = LoadVideoModule(file_);
+    }
+    return loaded_;
+}
+
+VideoModule TheVideoModule() {
     // Never unloaded: its encoders' threads and FFmpeg's log callback outlive any one video.
-    static const VideoModule module = LoadVideoModule(QUILVANE_VIDEO_MODULE);
-    return module;
+    static VideoModuleLoader loader(QUILVANE_VIDEO_MODULE);
+    return loader.Get();
 }

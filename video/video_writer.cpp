@@ -195,7 +195,7 @@ WriteStatus VideoWriter::Create(const std::string& path) {
         return s.Fail(WriteCode::Refused, "the file name must end in .avi, .mp4 or .mkv");
     }
     // The library first: without it nothing is made on disk.
-    const VideoModule& module = TheVideoModule();
+    const VideoModule module = TheVideoModule();
     if (!s.Keep(module.StatusFor(path)).ok()) {
         return s.status;
     }

@@ -104,7 +104,9 @@ std::string FrameMemoryProblem(std::int64_t count, int width, int height,
         text << "Too many frames: " << count << " (at most " << INT_MAX << ")";
         return text.str();
     }
-    const std::uint64_t needed = FrameBytes(count, width, height);
+    const std::uint64_t frames = FrameBytes(count, width, height);
+    const std::uint64_t needed =
+        frames > UINT64_MAX - kVideoSaveBytes ? UINT64_MAX : frames + kVideoSaveBytes;
     const std::uint64_t room =
         available ? (*available > UINT64_MAX - freeable ? UINT64_MAX : *available + freeable)
                   : UINT64_MAX;

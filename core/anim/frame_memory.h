@@ -16,7 +16,13 @@ std::uint64_t FrameBytes(std::int64_t count, int width, int height);
 // "Not enough memory for 5000 frames of 800 x 640".
 std::string NotEnoughMemoryText(std::int64_t count, int width, int height);
 
-// Empty when count frames of width x height can be made, given available bytes (plus
-// freeable, what will be released first); otherwise the message to show.
+// What saving frames as a video needs beside them: the video library mapped (some 310 MB of
+// address space with FFmpeg's libraries) and an encoder with its threads (100 to 200 MB for
+// frames of 800 x 640). Frames that fill the memory to the last byte could be computed and
+// never saved.
+inline constexpr std::uint64_t kVideoSaveBytes = std::uint64_t{512} << 20;
+
+// Empty when count frames of width x height can be made with kVideoSaveBytes still free, given
+// available bytes (plus freeable, what will be released first); otherwise the message to show.
 std::string FrameMemoryProblem(std::int64_t count, int width, int height,
                                std::optional<std::uint64_t> available, std::uint64_t freeable = 0);
