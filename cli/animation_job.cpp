@@ -11,6 +11,7 @@
 #include "core/messages/message_core.h"
 #include "core/output/bmp_writer.h"
 #include "core/output/file_replacement.h"
+#include "video/frame_export.h"
 #include "video/video_writer.h"
 
 namespace cli {
@@ -64,20 +65,6 @@ class BmpPatternSink : public FrameSink {
     int width_, height_;
     FileReplacement first_;
     std::int64_t next_ = 0;
-};
-
-class VideoSink : public FrameSink {
-  public:
-    VideoSink(const std::string& path, const VideoFormat& format)
-        : status_(writer_.Open(path, format)) {}
-    const WriteStatus& status() const { return status_; }
-
-    WriteStatus Add(const std::uint8_t* pixels) override { return writer_.AddFrame(pixels); }
-    WriteStatus Finish() override { return writer_.Finish(); }
-
-  private:
-    VideoWriter writer_;
-    WriteStatus status_;
 };
 
 }  // namespace
@@ -149,21 +136,24 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
     }
     batch.StartJobs();
 
-    for (int k = 0; k < count; ++k) {
-        CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
-        winsys::WaitServingSends([&] { return frame.done.load(); });
-        if (WriteStatus added = sink.Add(frame.ownPixels.data()); !added.ok()) {
-            return added;
-        }
-        if (k + window < count) {
-            queue(k + window);
+    // Frame k is asked for once frame k - 1 is written: its slot then takes frame k - 1 + window.
+    const FramePixels frame = [&](int k) {
+        if (k > 0 && k - 1 + window < count) {
+            queue(k - 1 + window);
             batch.StartJobs();
         }
-        if (progress) {
-            progress(k + 1, count);
-        }
-    }
-    return sink.Finish();
+        CFractal& f = *slots[static_cast<std::size_t>(k % window)];
+        winsys::WaitServingSends([&] { return f.done.load(); });
+        return f.ownPixels.data();
+    };
+    return ExportFrames(count, frame, sink,
+                        [&](int done, int total) {
+                            if (progress) {
+                                progress(done, total);
+                            }
+                            return true;
+                        })
+        .status;
 }
 
 }  // namespace cli

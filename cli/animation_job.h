@@ -13,6 +13,7 @@
 #include "core/anim/zoom_path.h"
 #include "core/engine/fractal.h"
 #include "core/output/write_status.h"
+#include "video/frame_export.h"
 
 namespace cli {
 
@@ -27,16 +28,6 @@ class SettingsFrames {
     ZoomPath zoomPath_;
     SeedPath seedPath_;
     AnimationFrames rule_;  // after the paths it reads
-};
-
-// Where finished frames go, in playing order.
-class FrameSink {
-  public:
-    virtual ~FrameSink() = default;
-    // Width x height pixels, blue, green, red, row 0 at the bottom.
-    virtual WriteStatus Add(const std::uint8_t* pixels) = 0;
-    // After the last frame; a sink destroyed before leaves no half-written file in place.
-    virtual WriteStatus Finish() = 0;
 };
 
 // The sink of the settings' output, opened (so that what cannot be written is refused before
@@ -57,7 +48,7 @@ class OpenedSink {
 int FramesInFlight(unsigned workerCount);
 
 // Renders every frame on settings.picture.threads workers, framesInFlight at a time (0: the
-// default), and hands each to sink in order; progress(framesWritten, frameCount) after each.
+// default), and exports them to sink in order; progress(framesWritten, frameCount) after each.
 // Stops at the first failure of the sink and returns it. Throws std::bad_alloc when memory runs
 // short and std::system_error when the workers cannot be started.
 WriteStatus RenderAnimation(const AnimationSettings& settings, FrameSink& sink,

@@ -5,6 +5,7 @@
 
 #include "core/anim/anim_object.h"
 #include "video/avi.h"
+#include "video/frame_export.h"
 #include "video/video_writer.h"
 
 namespace {
@@ -24,6 +25,32 @@ AVICOMPRESSOPTIONS CompressedOptions() {
     return options;
 }
 
+// The writer as the export's sink: each frame exchanged to red, green, blue in a scratch
+// buffer, which addFrame exchanges back as it writes it; the two exchanges belong together.
+class AviSink : public FrameSink {
+  public:
+    AviSink(Avi& avi, const BITMAPINFOHEADER& header)
+        : avi_(avi), header_(header), scratch_(static_cast<std::size_t>(header.biSizeImage) * 3) {}
+
+    WriteStatus Add(const std::uint8_t* from) override {
+        for (std::size_t b = 0; b < scratch_.size(); b += 3) {
+            scratch_[b] = from[b + 2];
+            scratch_[b + 1] = from[b + 1];
+            scratch_[b + 2] = from[b];
+        }
+        return avi_.addFrame(scratch_.data(), &header_) == AVIERR_OK ? WriteStatus{}
+                                                                     : avi_.status();
+    }
+    WriteStatus Finish() override {
+        return avi_.close() == AVIERR_OK ? WriteStatus{} : avi_.status();
+    }
+
+  private:
+    Avi& avi_;
+    BITMAPINFOHEADER header_;
+    std::vector<std::uint8_t> scratch_;
+};
+
 }  // namespace
 
 SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int framesPerSecond,
@@ -39,6 +66,11 @@ SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int 
         return Failed(WriteCode::Refused, path, "the animation is not computed");
     }
     const CFractal& first = *animation.frames.front();
+    for (const auto& frame : animation.frames) {
+        if (frame->ownPixels.byteCount() != first.ownPixels.byteCount()) {
+            return Failed(WriteCode::Refused, path, "the frames differ in size");
+        }
+    }
     BITMAPINFOHEADER header;
     header.biWidth = first.width;
     header.biHeight = first.height;
@@ -51,30 +83,17 @@ SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int 
         if (avi.compression(&header, &options) != AVIERR_OK) {
             return {SaveOutcome::kFailed, avi.status()};
         }
-        std::vector<std::uint8_t> scratch(first.ownPixels.byteCount());
-        const int total = static_cast<int>(animation.frames.size());
-        for (int i = 0; i < total; ++i) {
-            // The frame's own pixels: the player may have pointed `pixels` at its surface.
-            const PixelBuffer& own = animation.frames[static_cast<std::size_t>(i)]->ownPixels;
-            if (own.byteCount() != scratch.size()) {
-                return Failed(WriteCode::Refused, path, "the frames differ in size");
-            }
-            // Red, green, blue for the writer, which turns them back in place.
-            const std::uint8_t* from = own.data();
-            for (std::size_t b = 0; b < scratch.size(); b += 3) {
-                scratch[b] = from[b + 2];
-                scratch[b + 1] = from[b + 1];
-                scratch[b + 2] = from[b];
-            }
-            if (avi.addFrame(scratch.data(), &header) != AVIERR_OK) {
-                return {SaveOutcome::kFailed, avi.status()};
-            }
-            if (progress && !progress(i + 1, total)) {
-                return {SaveOutcome::kCancelled, {}};  // the writer goes without its file
-            }
+        AviSink sink(avi, header);
+        // The frames' own pixels: the player may have pointed `pixels` at its surface.
+        const ExportResult exported = ExportFrames(
+            static_cast<int>(animation.frames.size()),
+            [&](int k) { return animation.frames[static_cast<std::size_t>(k)]->ownPixels.data(); },
+            sink, progress);
+        if (exported.cancelled) {
+            return {SaveOutcome::kCancelled, {}};  // the writer goes without its file
         }
-        if (avi.close() != AVIERR_OK) {
-            return {SaveOutcome::kFailed, avi.status()};
+        if (!exported.status.ok()) {
+            return {SaveOutcome::kFailed, exported.status};
         }
     } catch (const AviOpenError& e) {
         return {SaveOutcome::kFailed, e.status()};

@@ -2,10 +2,10 @@
 // video (container and codec by the name's extension: .avi, .mp4, .mkv).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "core/output/write_status.h"
+#include "video/frame_export.h"
 
 class CAnimObject;
 
@@ -22,7 +22,7 @@ struct SaveResult {
 };
 
 // After each frame written: (frames written, frames in all). Returning false cancels.
-using SaveProgress = std::function<bool(int written, int total)>;
+using SaveProgress = ExportProgress;
 
 // Writes every frame of animation, frame 0 first, at exactly framesPerSecond, replacing the
 // file at path only once the video is complete. The animation must be complete (computed, not

@@ -44,7 +44,7 @@ cli::AnimationSettings Flight(Size size, const std::string& output) {
     return parsed.settings.value();
 }
 
-class NullSink : public cli::FrameSink {
+class NullSink : public FrameSink {
   public:
     WriteStatus Add(const std::uint8_t* pixels) override {
         benchmark::DoNotOptimize(pixels[0]);
@@ -67,7 +67,7 @@ struct Cost {
     double wall = 0, processor = 0;
 };
 
-void Measure(const cli::AnimationSettings& settings, cli::FrameSink& sink, WriteStatus& status,
+void Measure(const cli::AnimationSettings& settings, FrameSink& sink, WriteStatus& status,
              Cost& cost) {
     const double processor = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
