@@ -9,23 +9,25 @@ namespace cli {
 
 namespace {
 
-void ApplyPalette(const RenderSettings& s, CFractal& renderer) {
+// The palette chosen by number, or by colours, and its bands. New bands for a built-in palette
+// make a custom copy of it, so the built-in stays.
+void ChoosePalette(const RenderSettings& s, Coloring& coloring) {
     const bool julia = s.fractal == FractalKind::Julia;
     if (!s.paletteColors.empty()) {
-        renderer.SetCustomPalette(s.paletteColors.data(), static_cast<int>(s.paletteColors.size()));
-        renderer.customTable.intervalSize = s.intervalSize.value_or(julia ? 0 : 20);
-        renderer.customTable.increment = s.increment.value_or(julia ? 0 : 40);
-        renderer.SelectPalette(-1);
+        coloring.customTable =
+            MakeColorTable(s.paletteColors, s.intervalSize.value_or(julia ? 0 : 20),
+                           s.increment.value_or(julia ? 0 : 40));
+        coloring.paletteIndex = -1;
     } else if (s.intervalSize || s.increment) {
-        // New band sizes for a built-in palette: a custom copy of it, so the built-in stays.
-        const std::size_t last = renderer.builtinTables.size() - 1;
-        const ColorTable base = renderer.builtinTables[std::min<std::size_t>(s.palette - 1, last)];
-        renderer.SetCustomPalette(base.colors->data(), base.byteCount());
-        renderer.customTable.intervalSize = s.intervalSize.value_or(base.intervalSize);
-        renderer.customTable.increment = s.increment.value_or(base.increment);
-        renderer.SelectPalette(-1);
+        const std::vector<ColorTable> builtins = BuiltinTables(s.fractal);
+        const ColorTable& base =
+            builtins[std::min<std::size_t>(s.palette - 1, builtins.size() - 1)];
+        coloring.customTable = base;
+        coloring.customTable.intervalSize = s.intervalSize.value_or(base.intervalSize);
+        coloring.customTable.increment = s.increment.value_or(base.increment);
+        coloring.paletteIndex = -1;
     } else {
-        renderer.SelectPalette(s.palette - 1);
+        coloring.paletteIndex = s.palette - 1;
     }
 }
 
@@ -76,12 +78,12 @@ FractalView RequestedView(const RenderSettings& s) {
 }
 
 std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
-    std::unique_ptr<CFractal> renderer = MakeRenderer(s.fractal, s.width, s.height, nullptr);
-    renderer->ApplyView(RequestedView(s));
-    ApplyPalette(s, *renderer);
-    renderer->smoothColoring = s.smoothColoring ? 1 : 0;
-    renderer->blurMode = s.blurMode;
-    return renderer;
+    RendererSettings settings = DefaultSettings(s.fractal, s.width, s.height);
+    settings.view = RequestedView(s);
+    ChoosePalette(s, settings.coloring);
+    settings.coloring.smoothColoring = s.smoothColoring ? 1 : 0;
+    settings.coloring.blurMode = s.blurMode;
+    return MakeRenderer(settings, nullptr);
 }
 
 void RenderPicture(CFractal& renderer, unsigned threads,

@@ -238,7 +238,9 @@ void CJuliaAnimObject::Rebuild(int resolution_, int iterations_) {
     iterations = iterations_;
     framesPerSegment = seedPath->framesPerSegment;
     for (auto& frame : frames) {
-        frame->iterations = JuliaFrameIterations(iterations);
+        FractalView v = frame->View();
+        v.iterations = JuliaFrameIterations(iterations);
+        frame->ApplyView(v);
     }
 }
 

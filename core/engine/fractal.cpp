@@ -49,10 +49,15 @@ void CFractal::SetSize(int width_, int height_) {
 }
 
 void CFractal::AttachPixels(std::uint8_t* buffer) {
-    if (pixels != nullptr && ownPixels) {
-        std::memcpy(buffer, ownPixels.data(), PixelBuffer::ByteCount(width, height));
+    if (pixels != nullptr) {
+        std::memcpy(buffer, pixels, PixelBuffer::ByteCount(width, height));
     }
+    DrawInto(buffer);
+}
+
+void CFractal::DrawInto(std::uint8_t* buffer) {
     pixels = buffer;
+    ownPixels = PixelBuffer();
 }
 
 double CFractal::BandStart(int n) const {
@@ -76,6 +81,25 @@ void CFractal::SelectPalette(int index) {
         std::size_t last = builtinTables.size() - 1;
         currentTable = builtinTables[std::min(static_cast<std::size_t>(index), last)];
     }
+}
+
+Coloring CFractal::CurrentColoring() const {
+    return {paletteIndex, customTable, smoothColoring, blurMode};
+}
+
+void CFractal::ApplyColoring(const Coloring& c) {
+    blurMode = c.blurMode;
+    smoothColoring = c.smoothColoring;
+    if (c.customTable.byteCount() > 0) {
+        customTable = c.customTable;  // shared colour bytes are never changed
+    } else if (!builtinTables.empty()) {
+        customTable = builtinTables[0];
+    }
+    SelectPalette(c.paletteIndex);
+}
+
+RendererSettings CFractal::Settings() const {
+    return {KindOf(*this), width, height, View(), CurrentColoring()};
 }
 
 void CFractal::SetBlur(int mode) {
@@ -254,17 +278,8 @@ void CFractal::Init(const CFractal* source) {
         return;
     }
     ApplyView(source->View());
-    CopyColoringFrom(*source);
-}
-
-void CFractal::CopyColoringFrom(const CFractal& source) {
-    blurMode = source.blurMode;
-    smoothColoring = source.smoothColoring;
     FillBuiltinPalettes();
-    customTable.colors = source.customTable.colors;  // shared bytes are never changed
-    customTable.intervalSize = source.customTable.intervalSize;
-    customTable.increment = source.customTable.increment;
-    SelectPalette(source.paletteIndex);
+    ApplyColoring(source->CurrentColoring());
 }
 
 namespace {

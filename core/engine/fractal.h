@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/common/pixel_buffer.h"
+#include "core/engine/coloring.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
 #include "core/engine/palette.h"
@@ -59,7 +60,11 @@ class CFractal {
 
     // Picture storage.
     void SetSize(int width, int height);
+    // Copies the picture into buffer, then draws there.
     void AttachPixels(std::uint8_t* buffer);
+    // Draws into buffer (a picture of the renderer's size, owned by the caller) as it is. Either
+    // way the renderer lets go of its own picture: a buffer has one owner, and a run one buffer.
+    void DrawInto(std::uint8_t* buffer);
 
     // Colour mapping through currentTable.
     double BandStart(int n) const;
@@ -68,6 +73,13 @@ class CFractal {
     // Palettes.
     void SetCustomPalette(const std::uint8_t* colors, int byteCount);
     void SelectPalette(int index);
+
+    // The colouring as a value, and the one place it is changed: blur and colouring method,
+    // the custom palette, then the selection.
+    Coloring CurrentColoring() const;
+    void ApplyColoring(const Coloring& coloring);
+    // The kind, size, view and colouring.
+    RendererSettings Settings() const;
 
     // Blur of the finished picture.
     void SetBlur(int mode);
@@ -141,7 +153,6 @@ class CFractal {
     void PlaceBounds(const FractalView& view);
     // The view now with what its picture is drawn with.
     ViewHistory::Entry HistoryEntry() const;
-    void CopyColoringFrom(const CFractal& source);
 
     bool FinishComputing();
     bool FinishReporting();

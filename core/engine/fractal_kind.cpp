@@ -26,6 +26,25 @@ std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
     return Make<CMandelbrot>(width, height, notifyWindow, source);
 }
 
+std::unique_ptr<CFractal> MakeRenderer(const RendererSettings& settings,
+                                       winsys::HWND notifyWindow) {
+    std::unique_ptr<CFractal> made =
+        MakeRenderer(settings.kind, settings.width, settings.height, notifyWindow);
+    made->ApplyView(settings.view);
+    made->ApplyColoring(settings.coloring);
+    return made;
+}
+
+std::vector<ColorTable> BuiltinTables(FractalKind kind) {
+    return kind == FractalKind::Julia ? JuliaBuiltinTables() : MandelbrotBuiltinTables();
+}
+
+RendererSettings DefaultSettings(FractalKind kind, int width, int height) {
+    RendererSettings s{kind, width, height, DefaultView(kind), {}};
+    s.coloring.customTable = BuiltinTables(kind)[0];
+    return s;
+}
+
 FractalKind KindOf(const CFractal& renderer) {
     return dynamic_cast<const CJulia*>(&renderer) != nullptr ? FractalKind::Julia
                                                              : FractalKind::Mandelbrot;

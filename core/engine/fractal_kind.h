@@ -2,13 +2,28 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "core/engine/coloring.h"
 #include "core/engine/fractal_view.h"
 #include "core/messages/message_core.h"
 
 class CFractal;
 
 enum class FractalKind { Mandelbrot = 0, Julia = 1 };
+
+// Everything a renderer is made from: its kind, picture size (0 x 0: the 640 x 512 picture of a
+// control, not computing), view and colouring.
+struct RendererSettings {
+    FractalKind kind = FractalKind::Mandelbrot;
+    int width = 0, height = 0;
+    FractalView view;
+    Coloring coloring;
+};
+
+// A renderer made from settings, reporting to notifyWindow. Throws std::bad_alloc when the
+// picture cannot be had.
+std::unique_ptr<CFractal> MakeRenderer(const RendererSettings& settings, winsys::HWND notifyWindow);
 
 // A renderer of kind at width x height (0 x 0: the 640 x 512 picture of a control) that reports
 // to notifyWindow; with a source of the same kind it takes over the source's view, seed,
@@ -18,6 +33,9 @@ std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
                                        winsys::HWND notifyWindow, const CFractal* source = nullptr);
 
 FractalKind KindOf(const CFractal& renderer);
+
+// The kind's built-in palettes in menu order.
+std::vector<ColorTable> BuiltinTables(FractalKind kind);
 
 // The view a renderer of kind starts with and goes back to: 3 wide and 2.5 high around -0.75
 // (Mandelbrot) or 0 (Julia, with its seed).
@@ -34,3 +52,7 @@ constexpr FractalView DefaultView(FractalKind kind) {
     }
     return {.xMin = -2.25, .xMax = 0.75, .yMin = -1.25, .yMax = 1.25, .zoom = 1, .iterations = 64};
 }
+
+// A renderer of kind as it starts: the default view, palette 1 and the default custom palette,
+// classic colouring, no blur.
+RendererSettings DefaultSettings(FractalKind kind, int width = 0, int height = 0);

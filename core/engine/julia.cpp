@@ -10,7 +10,7 @@ CJulia::CJulia(int width_, int height_, winsys::HWND notifyWindow_, const CJulia
 }
 
 void CJulia::FillBuiltinPalettes() {
-    builtinTables = JuliaBuiltinTables();
+    builtinTables = BuiltinTables(kKind);
     customTable = builtinTables[0];
 }
 

@@ -12,7 +12,7 @@ CMandelbrot::CMandelbrot(int width_, int height_, winsys::HWND notifyWindow_,
 }
 
 void CMandelbrot::FillBuiltinPalettes() {
-    builtinTables = MandelbrotBuiltinTables();
+    builtinTables = BuiltinTables(kKind);
     customTable = builtinTables[0];
 }
 

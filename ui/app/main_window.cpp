@@ -237,29 +237,29 @@ void CMainWindow::OnCommand(unsigned command) {
 }
 
 void CMainWindow::ChooseBlur(int mode) {
-    CFractal& r = *fractalView->renderer;
-    if (r.blurMode == mode) {
-        return;
-    }
-    r.blurMode = mode;  // what SetBlur does, with the view's bookkeeping of the run
-    RenderAgain();
+    Coloring c = fractalView->renderer->CurrentColoring();
+    c.blurMode = mode;
+    Recolor(c);
 }
 
 void CMainWindow::ChoosePalette(int index) {
-    CFractal& r = *fractalView->renderer;
-    if (r.paletteIndex == index) {
-        return;
-    }
-    r.SelectPalette(index);
-    RenderAgain();
+    Coloring c = fractalView->renderer->CurrentColoring();
+    c.paletteIndex = index;
+    Recolor(c);
 }
 
 void CMainWindow::ChooseColoring(int smooth) {
+    Coloring c = fractalView->renderer->CurrentColoring();
+    c.smoothColoring = smooth;
+    Recolor(c);
+}
+
+void CMainWindow::Recolor(const Coloring& coloring) {
     CFractal& r = *fractalView->renderer;
-    if (r.smoothColoring == smooth) {
-        return;
+    if (r.CurrentColoring() == coloring) {
+        return;  // the same choice again starts nothing
     }
-    r.smoothColoring = smooth;
+    r.ApplyColoring(coloring);
     RenderAgain();
 }
 
@@ -270,10 +270,9 @@ void CMainWindow::ShowMenuFor(FractalKind kind) {
 
 void CMainWindow::InstallStoredPalette() {
     CFractal& r = *fractalView->renderer;
-    const ColorTable& stored = palettes.ForKind(fractalView->fractalKind);
-    r.customTable.increment = stored.increment;
-    r.customTable.intervalSize = stored.intervalSize;
-    r.SetCustomPalette(stored.colors->data(), stored.byteCount());
+    Coloring c = r.CurrentColoring();
+    c.customTable = palettes.ForKind(fractalView->fractalKind);
+    r.ApplyColoring(c);  // the selection stays at palette 1
 }
 
 void CMainWindow::SwitchToMandelbrot() {

@@ -116,6 +116,8 @@ class CMainWindow : public winsys::FrameWindow {
     void ChooseBlur(int mode);
     void ChoosePalette(int index);
     void ChooseColoring(int smooth);
+    // Renders the view in coloring, unless it is the view's colouring already.
+    void Recolor(const Coloring& coloring);
     void SwitchToMandelbrot();
     void InstallStoredPalette();
     void ShowMenuFor(FractalKind kind);

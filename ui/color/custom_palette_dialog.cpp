@@ -252,11 +252,10 @@ void CustomPaletteDialog::OnOk() {
         // Never while a run of the view still reads its palette.
         WaitServingSends([this] { return !view_.Computing(); });
         CFractal& r = *view_.renderer;
-        r.customTable.intervalSize = intervalSize;
-        r.customTable.increment = increment;
-        const std::vector<std::uint8_t> edited = BuildEditedPalette(n);
-        r.SetCustomPalette(edited.data(), 3 * n);
-        r.SelectPalette(-1);
+        Coloring coloring = r.CurrentColoring();
+        coloring.customTable = MakeColorTable(BuildEditedPalette(n), intervalSize, increment);
+        coloring.paletteIndex = -1;
+        r.ApplyColoring(coloring);
         paletteInstalled = true;
         view_.RenderAgain();
         palettes_.ForKind(view_.fractalKind) = r.customTable;

@@ -16,7 +16,7 @@ CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, 
     renderer = MakeRenderer(kind, width, height, parentWindow);
     renderer->batch = &batch_;
     pixels = CreateBackBuffer();
-    renderer->pixels = pixels;
+    renderer->DrawInto(pixels);
     SetPalette(colors, byteCount, intervalSize, increment);
 }
 
@@ -31,10 +31,10 @@ void CControlPreview::CreateControlWindow() {
 void CControlPreview::SetPalette(const std::uint8_t* colors, int byteCount, double intervalSize,
                                  double increment) {
     FinishRun(true);
-    renderer->SetCustomPalette(colors, byteCount);
-    renderer->customTable.increment = increment;
-    renderer->customTable.intervalSize = intervalSize;
-    renderer->SelectPalette(-1);
+    Coloring coloring = renderer->CurrentColoring();
+    coloring.customTable = MakeColorTable({colors, colors + byteCount}, intervalSize, increment);
+    coloring.paletteIndex = -1;
+    renderer->ApplyColoring(coloring);
     RenderNow();
 }
 
@@ -47,14 +47,18 @@ void CControlPreview::DecreaseIterations() {
 
 void CControlPreview::ChangeIterations(bool increase) {
     FinishRun(true);
-    renderer->iterations = ScaledIterations(renderer->iterations, increase);
+    FractalView v = renderer->View();
+    v.iterations = ScaledIterations(v.iterations, increase);
+    renderer->ApplyView(v);
     StartWorkerRun();
     Invalidate();
 }
 
 void CControlPreview::SetSmoothColoring(bool on) {
     FinishRun(true);
-    renderer->smoothColoring = on ? 1 : 0;
+    Coloring coloring = renderer->CurrentColoring();
+    coloring.smoothColoring = on ? 1 : 0;
+    renderer->ApplyColoring(coloring);
     RenderNow();
     Invalidate();
 }

@@ -107,7 +107,9 @@ void CControlFractal::DecreaseIterations() {
 
 void CControlFractal::ChangeIterations(bool increase) {
     assert(!Computing());  // the workers read the limit while they compute
-    renderer->iterations = ScaledIterations(renderer->iterations, increase);
+    FractalView v = renderer->View();
+    v.iterations = ScaledIterations(v.iterations, increase);
+    renderer->ApplyView(v);
     RenderAgain();
     Invalidate();
 }
@@ -123,9 +125,11 @@ void CControlFractal::RenderAgain() {
 void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
     batch_.WaitIdle();  // a worker may still be returning from the last part
     renderer.reset();   // with its history of views
-    renderer = MakeRenderer(kind, 0, 0, notifyWindow_);
-    renderer->SetSeed(seedX, seedY);
-    renderer->pixels = pixels;
+    RendererSettings settings = DefaultSettings(kind);
+    settings.view.seedX = seedX;
+    settings.view.seedY = seedY;
+    renderer = MakeRenderer(settings, notifyWindow_);
+    renderer->DrawInto(pixels);
     renderer->batch = &batch_;
     stopWatch_.Start();
     ++runsStarted;

@@ -29,11 +29,13 @@ CControlJulia::CControlJulia(HWND dialog, int quality_, double seedX_, double se
     y_ = layout.y;
     RegisterControlClass();
     CreateControlWindow();
-    renderer = MakeRenderer(FractalKind::Julia, width, height, dialog);
+    RendererSettings settings = DefaultSettings(FractalKind::Julia, width, height);
+    settings.view.iterations = previewIterations;
+    settings.view.seedX = seedX;
+    settings.view.seedY = seedY;
+    renderer = MakeRenderer(settings, dialog);
     pixels = CreateBackBuffer();
-    renderer->pixels = pixels;
-    renderer->iterations = previewIterations;
-    renderer->SetSeed(seedX, seedY);
+    renderer->DrawInto(pixels);
     renderer->Render(0, 1);
 }
 
@@ -56,10 +58,13 @@ void CControlJulia::SetQuality(int q) {
     width = q == 0 ? 160 : 320;
     height = q == 0 ? 128 : 256;
     previewIterations = q == 2 ? 128 : 64;
+    // The same renderer: the picker holds it.
     pixels = CreateBackBuffer();
     renderer->SetSize(width, height);
-    renderer->pixels = pixels;
-    renderer->iterations = previewIterations;
+    renderer->DrawInto(pixels);
+    FractalView v = renderer->View();
+    v.iterations = previewIterations;
+    renderer->ApplyView(v);
     renderer->Render(0, 1);
     x_ = x;
     y_ = y;

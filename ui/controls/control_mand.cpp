@@ -15,11 +15,12 @@ CControlMand::CControlMand(HWND dialog, HWND previewWindow, CFractal* julia_,
     height = 256;
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
-    background = MakeRenderer(FractalKind::Mandelbrot, width, height, nullptr);
+    RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, width, height);
+    settings.view.iterations = 64;
+    background = MakeRenderer(settings, nullptr);
     background->batch = &batch_;
     pixels = CreateBackBuffer();
-    background->pixels = pixels;
-    background->iterations = 64;
+    background->DrawInto(pixels);
     // The finished picture goes in before the workers start on the same bytes.
     if (backgroundPicture != nullptr && backgroundPicture->width == width &&
         backgroundPicture->height == height) {

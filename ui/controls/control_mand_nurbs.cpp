@@ -37,10 +37,11 @@ CControlMandNURBS::CControlMandNURBS(HWND dialog, HWND previewWindow_, CFractal*
     }
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
-    background = MakeRenderer(FractalKind::Mandelbrot, width, height, nullptr);
+    RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, width, height);
+    settings.view.iterations = 128;
+    background = MakeRenderer(settings, nullptr);
     pixels = CreateBackBuffer();
-    background->pixels = pixels;
-    background->iterations = 128;
+    background->DrawInto(pixels);
     if (backgroundPicture != nullptr && backgroundPicture->width == width &&
         backgroundPicture->height == height) {
         std::memcpy(pixels, backgroundPicture->pixels, PixelBuffer::ByteCount(width, height));

@@ -231,6 +231,7 @@ TEST(Renderer, TheFactoryMakesEitherKindAndCopiesColourLikeTheirSource) {
         view->AttachPixels(attached.data());
         EXPECT_EQ(attached[1000], 0);  // the zeroed own picture was copied in
         EXPECT_EQ(view->pixels, attached.data());
+        EXPECT_FALSE(view->ownPixels);  // no second picture beside the one it draws into
 
         const std::uint8_t colors[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         view->SetCustomPalette(colors, sizeof colors);
@@ -256,6 +257,49 @@ TEST(Renderer, TheFactoryMakesEitherKindAndCopiesColourLikeTheirSource) {
         EXPECT_EQ(copy->history.historyCount, 0);
         EXPECT_EQ(copy->width, 64);
     }
+}
+
+TEST(Renderer, ARendererMadeFromSettingsDrawsAsTheOneTheyCameFrom) {
+    // Set up field by field, as a dialog would leave it; made again from its settings.
+    auto byHand = MakeRenderer(FractalKind::Julia, 64, 48, nullptr);
+    const std::uint8_t colors[] = {9, 8, 7, 200, 100, 50, 1, 2, 3, 40, 50, 60};
+    byHand->SetView(0.1, -0.2, 90, 1.5, 2);
+    byHand->SetSeed(-0.75, 0.125);
+    byHand->SetCustomPalette(colors, sizeof colors);
+    byHand->customTable.intervalSize = 5;
+    byHand->customTable.increment = 3;
+    byHand->SelectPalette(-1);
+    byHand->smoothColoring = 1;
+    byHand->blurMode = 1;
+    const RendererSettings settings = byHand->Settings();
+    auto made = MakeRenderer(settings, nullptr);
+    EXPECT_EQ(made->Settings().view, settings.view);
+    EXPECT_EQ(made->CurrentColoring(), settings.coloring);
+    EXPECT_EQ(KindOf(*made), FractalKind::Julia);
+    byHand->Render(0, 1);
+    made->Render(0, 1);
+    EXPECT_EQ(Picture(*made), Picture(*byHand));
+
+    // The defaults are those of a renderer made without settings.
+    for (FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia}) {
+        auto plain = MakeRenderer(kind, 40, 32, nullptr);
+        auto fromDefaults = MakeRenderer(DefaultSettings(kind, 40, 32), nullptr);
+        EXPECT_EQ(fromDefaults->Settings().view, plain->Settings().view);
+        EXPECT_EQ(fromDefaults->CurrentColoring(), plain->CurrentColoring());
+    }
+}
+
+TEST(Renderer, APictureDrawnElsewhereHasOneOwner) {
+    auto control = MakeRenderer(FractalKind::Mandelbrot, 0, 0, nullptr);
+    std::vector<std::uint8_t> buffer(640 * 512 * 3, 7);
+    control->DrawInto(buffer.data());
+    EXPECT_EQ(control->pixels, buffer.data());
+    EXPECT_EQ(buffer[1000], 7);  // taken as it is
+    EXPECT_FALSE(control->ownPixels);
+    control->Render(0, 1);
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->Render(0, 1);
+    EXPECT_EQ(buffer, Picture(*reference));
 }
 
 TEST(Renderer, PaletteSelectionIsASnapshot) {
