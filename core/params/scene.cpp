@@ -25,15 +25,15 @@ Scene SceneOf(const CFractal& renderer) {
 
 void ApplyScene(const Scene& scene, CFractal& renderer) {
     renderer.ApplyView(scene.view);
+    Coloring coloring = renderer.CurrentColoring();
     if (scene.palette.custom()) {
-        renderer.SetCustomPalette(scene.palette.colors.data(),
-                                  static_cast<int>(scene.palette.colors.size()));
-        renderer.customTable.intervalSize = scene.palette.intervalSize;
-        renderer.customTable.increment = scene.palette.increment;
-        renderer.SelectPalette(-1);
+        coloring.customTable = MakeColorTable(scene.palette.colors, scene.palette.intervalSize,
+                                              scene.palette.increment);
+        coloring.paletteIndex = -1;
     } else {
-        renderer.SelectPalette(scene.palette.builtin - 1);
+        coloring.paletteIndex = scene.palette.builtin - 1;
     }
-    renderer.smoothColoring = scene.smoothColoring ? 1 : 0;
-    renderer.blurMode = scene.blurMode;
+    coloring.smoothColoring = scene.smoothColoring ? 1 : 0;
+    coloring.blurMode = scene.blurMode;
+    renderer.ApplyColoring(coloring);
 }
