@@ -146,9 +146,9 @@ std::vector<DialogTemplate> BuildTemplates() {
                  {
                      Label("Position:", 7, 172, 32),
                      Label("x = ", 41, 172, 14),
-                     Box(1001, 56, 172, 70, kNumber),
+                     Box(1001, 56, 172, 70, kRealNumber | kAutoScroll),
                      Label("y = ", 130, 172, 14),
-                     Box(1003, 146, 172, 70, kNumber),
+                     Box(1003, 146, 172, 70, kRealNumber | kAutoScroll),
                      Label("Preview quality:", 222, 172, 60),
                      Combo(1000, 284, 172, 48),
                      Default(1, "OK", 336, 172, 48),

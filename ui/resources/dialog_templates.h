@@ -1,5 +1,5 @@
 // Dialog templates as data: number, caption, client size and controls, all in dialog units
-// (x pixels = du * 6 / 4, y pixels = du * 13 / 8).
+// (x pixels = du * kBaseUnitX / 4, y pixels = du * kBaseUnitY / 8, rounded to nearest).
 #pragma once
 
 #include <span>
@@ -28,6 +28,9 @@ enum ControlStyle : unsigned {
     kAutoScroll = 1 << 3,  // the text scrolls sideways as it grows
     kAutoTicks = 1 << 4,   // a trackbar with a tick at every position
     kBitmap = 1 << 5,      // a button showing an image instead of text
+    // Typed characters that cannot be part of a real number (other than digits, sign, point
+    // and exponent mark) are refused.
+    kRealNumber = 1 << 6,
 };
 
 enum DialogStyle : unsigned {
@@ -57,11 +60,18 @@ struct DialogTemplate {
 const DialogTemplate* FindDialogTemplate(int id);
 std::span<const DialogTemplate> DialogTemplates();
 
+// The base units of an 8-point sans serif of Arial's widths at 96 dots per inch: its average
+// letter width and its line height in pixels. They are fixed so that the controls the program
+// places in pixels (previews, the player surface) fit the templates on every machine; the
+// dialog font is fitted to them instead.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
 constexpr int DialogUnitsToPixelsX(int du) {
-    return (du * 6 + (du < 0 ? -2 : 2)) / 4;
+    return (du * kBaseUnitX + (du < 0 ? -2 : 2)) / 4;
 }
 constexpr int DialogUnitsToPixelsY(int du) {
-    return (du * 13 + (du < 0 ? -4 : 4)) / 8;
+    return (du * kBaseUnitY + (du < 0 ? -4 : 4)) / 8;
 }
 
 }  // namespace resources

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -36,23 +38,22 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// An edit box; a digits-only one refuses typed characters other than digits, while pasted
+// An edit box; a digits-only or real-number one refuses other typed characters, while pasted
 // text and text the program sets go in unchecked.
 class EditBox final : public QLineEdit {
   public:
-    EditBox(QWidget* parent, bool digitsOnly) : QLineEdit(parent), digitsOnly_(digitsOnly) {}
+    EditBox(QWidget* parent, unsigned styles) : QLineEdit(parent), styles_(styles) {}
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (digitsOnly_ && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            !DigitsOrControls(e->text())) {
+        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !Takes(e->text())) {
             e->accept();
             return;
         }
         QLineEdit::keyPressEvent(e);
     }
     void inputMethodEvent(QInputMethodEvent* e) override {
-        if (digitsOnly_ && !DigitsOrControls(e->commitString())) {
+        if (!Takes(e->commitString())) {
             e->accept();
             return;
         }
@@ -60,14 +61,46 @@ class EditBox final : public QLineEdit {
     }
 
   private:
-    static bool DigitsOrControls(const QString& text) {
-        return std::all_of(text.begin(), text.end(),
-                           [](QChar c) { return !c.isPrint() || (c >= '0' && c <= '9'); });
+    bool Takes(const QString& typed) const {
+        return std::all_of(typed.begin(), typed.end(), [this](QChar c) { return Takes(c); });
     }
-    bool digitsOnly_;
+    bool Takes(QChar c) const {
+        if (!c.isPrint() || (c >= '0' && c <= '9')) {
+            return true;
+        }
+        if (styles_ & resources::kDigitsOnly) {
+            return false;
+        }
+        return !(styles_ & resources::kRealNumber) || QStringLiteral("+-.eE").contains(c);
+    }
+    unsigned styles_;
 };
 
 }  // namespace
+
+FontUnits MeasureBaseUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    // The platform the templates come from rounds the average of the 52 letters this way.
+    return {(metrics.horizontalAdvance(letters) / 26 + 1) / 2,
+            metrics.size(Qt::TextShowMnemonic, letters).height()};
+}
+
+QFont DialogFont(const QFont& fallback) {
+    QFont font = fallback;
+    font.setFamilies({"Liberation Sans", "Arimo", "Nimbus Sans", "Arial", fallback.family()});
+    font.setPointSize(8);
+    auto fits = [](const QFont& f) {
+        const FontUnits units = MeasureBaseUnits(f);
+        return units.x <= resources::kBaseUnitX && units.y <= resources::kBaseUnitY;
+    };
+    // A font of taller lines or wider letters (another family, more dots per inch) is made
+    // smaller until it fits; below 6 pixels nothing would be legible anyway.
+    for (int pixels = QFontInfo(font).pixelSize(); !fits(font) && pixels > 6;) {
+        font.setPixelSize(--pixels);
+    }
+    return font;
+}
 
 PixelBuffer LoadBitmapResource(int id) {
     const char* const* rows = resources::BitmapRows(id);
@@ -201,11 +234,7 @@ void Dialog::Build(QWidget* owner) {
     }
     dialog_->setWindowFlags(flags);
     dialog_->setWindowTitle(QString::fromUtf8(template_->caption));
-    // The dialog units assume an 8-point sans serif of Arial's widths.
-    QFont font = dialog_->font();
-    font.setFamilies({"Liberation Sans", "Arimo", "Nimbus Sans", "Arial", font.family()});
-    font.setPointSize(8);
-    dialog_->setFont(font);
+    dialog_->setFont(DialogFont(dialog_->font()));
     dialog_->setFixedSize(DialogUnitsToPixelsX(template_->width),
                           DialogUnitsToPixelsY(template_->height));
 
@@ -217,9 +246,10 @@ void Dialog::Build(QWidget* owner) {
         QWidget* w = nullptr;
         switch (c.kind) {
             case ControlKind::Edit: {
-                auto* edit = new EditBox(dialog_, c.styles & resources::kDigitsOnly);
+                auto* edit = new EditBox(dialog_, c.styles);
                 edit->setReadOnly(c.styles & resources::kReadOnly);
                 edit->setText(text);
+                edit->setCursorPosition(0);
                 QObject::connect(edit, &QLineEdit::textEdited,
                                  [this, id] { Notify(id, EN_CHANGE); });
                 w = edit;
@@ -367,12 +397,16 @@ std::string Dialog::GetItemText(int id) const {
 
 void Dialog::SetItemText(int id, std::string_view text) {
     QWidget* w = GetItem(id);
+    // A box the program fills shows its text from the first character, as the caret goes to
+    // the start (typing still leaves it at the end).
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(FromUtf8(text));
+        edit->setCursorPosition(0);
         Notify(id, EN_CHANGE);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (combo->isEditable()) {
             combo->setEditText(FromUtf8(text));
+            combo->lineEdit()->setCursorPosition(0);
         }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(FromUtf8(text));

@@ -21,6 +21,20 @@ namespace winsys {
 
 using INT_PTR = std::intptr_t;
 
+// The average letter width and the line height of a font, in pixels, measured as the platform
+// the templates come from measures its dialog base units.
+struct FontUnits {
+    int x;
+    int y;
+};
+FontUnits MeasureBaseUnits(const QFont& font);
+
+// The font of every dialog: the 8-point sans serif of Arial's widths the templates were drawn
+// for (Liberation Sans asked for first), made smaller where needed so that its base units stay
+// within the fixed ones of the templates. fallback is the family to use when none of those is
+// installed.
+QFont DialogFont(const QFont& fallback);
+
 // Bitmap resource id as a 24-bit picture, bottom row first; empty when there is none.
 PixelBuffer LoadBitmapResource(int id);
 

@@ -116,12 +116,16 @@ TEST_F(JuliaDialog, TypingAfterAPickSetsTheSeedFromBothBoxes) {
     Open([](JuliaSetDialog& d) {
         driver::Click(d.picker()->window, Qt::LeftButton, {160, 128});
         driver::ProcessEvents();
-        driver::TypeText(d, 1003, "25");  // digits only
+        driver::TypeText(d, 1003, "25");
         EXPECT_EQ(d.picker()->seedX, -0.75);
         EXPECT_EQ(d.picker()->seedY, 25);
-        driver::TypeText(d, 1003, "0.5");  // the point is refused: "05"
-        EXPECT_EQ(d.GetItemText(1003), "05");
-        EXPECT_EQ(d.picker()->seedY, 5);
+        // The boxes take what a real number is written with, and no letters besides.
+        driver::TypeText(d, 1001, "-0.8");
+        EXPECT_EQ(d.GetItemText(1001), "-0.8");
+        EXPECT_EQ(d.picker()->seedX, -0.8);
+        driver::TypeText(d, 1003, "x+2.5E-1i");
+        EXPECT_EQ(d.GetItemText(1003), "+2.5E-1");
+        EXPECT_EQ(d.picker()->seedY, 0.25);
         driver::PasteText(d, 1003, "0.5");
         EXPECT_EQ(d.picker()->seedY, 0.5);
         EXPECT_EQ(d.picker()->markerY, 76);  // 256 - 179.2, truncated

@@ -18,6 +18,7 @@ using winsys::WPARAM;
 enum Id {
     kDigits = 1001,  // six edit boxes 1001 to 1006, the first digits-only
     kPlain = 1002,
+    kReal = 1003,  // takes the characters of a real number
     kReadOnly = 1007,
     kPress = 1010,
     kCheck = 1011,
@@ -36,7 +37,7 @@ inline const DialogTemplate& Template() {
         {
             {1001, ControlKind::Edit, "", 5, 5, 40, 14, kDigitsOnly | kAutoScroll},
             {1002, ControlKind::Edit, "", 5, 21, 40, 14, kAutoScroll},
-            {1003, ControlKind::Edit, "", 5, 37, 40, 14},
+            {1003, ControlKind::Edit, "", 5, 37, 40, 14, kRealNumber},
             {1004, ControlKind::Edit, "", 5, 53, 40, 14},
             {1005, ControlKind::Edit, "", 5, 69, 40, 14},
             {1006, ControlKind::Edit, "", 5, 85, 40, 14},

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -84,6 +85,20 @@ TEST_F(DialogTest, DigitsOnlyBoxRefusesTypedNonDigitsButTakesPastedAndProgramTex
         drive::TypeText(d, demo::kDigits, "1a.2-");
         EXPECT_EQ(d.GetItemText(demo::kDigits), "12");
         EXPECT_EQ(d.Commands().size(), 2u);  // one notice per accepted key
+        struct Typed {
+            int box;
+            const char* keys;
+            const char* shown;
+        } typed[] = {
+            {demo::kReal, "-0.8", "-0.8"},
+            {demo::kReal, "+1.5e-3", "+1.5e-3"},
+            {demo::kReal, "x2E5,i", "2E5"},
+            {demo::kPlain, "a-1", "a-1"},
+        };
+        for (const Typed& t : typed) {
+            drive::TypeText(d, t.box, t.keys);
+            EXPECT_EQ(d.GetItemText(t.box), t.shown) << t.keys;
+        }
         drive::PasteText(d, demo::kDigits, "-3.5");
         EXPECT_EQ(d.GetItemText(demo::kDigits), "-3.5");
         d.SetItemText(demo::kDigits, "x");
@@ -93,6 +108,27 @@ TEST_F(DialogTest, DigitsOnlyBoxRefusesTypedNonDigitsButTakesPastedAndProgramTex
         EXPECT_EQ(ReadCount(d, demo::kPlain), 0u);
         EXPECT_FALSE(drive::TypeText(d, demo::kReadOnly, "1"));
         EXPECT_EQ(d.GetItemText(demo::kReadOnly), "fixed");
+        d.EndDialog(IDOK);
+    });
+}
+
+// A long number the program writes shows from its first character, as its start alone would.
+TEST_F(DialogTest, TextSetByTheProgramShowsFromItsFirstCharacter) {
+    demo::Dialog dialog;
+    RunDemo(dialog, [](demo::Dialog& d) {
+        d.SetItemText(1004, "-0.832910121709574");
+        d.SetItemText(1005, "-0.8");
+        d.SetItemText(demo::kCombo, "-0.832910121709574");
+        drive::ProcessEvents();
+        const QImage whole = d.GetItem(1004)->grab().toImage();
+        const QImage start = d.GetItem(1005)->grab().toImage();
+        ASSERT_EQ(whole.size(), start.size());
+        // The frame and "-0." with its margin; the next character differs.
+        const int shared = d.GetItem(1005)->fontMetrics().horizontalAdvance("-0.") + 4;
+        EXPECT_EQ(whole.copy(0, 0, shared, whole.height()),
+                  start.copy(0, 0, shared, start.height()));
+        EXPECT_EQ(static_cast<QComboBox*>(d.GetItem(demo::kCombo))->lineEdit()->cursorPosition(),
+                  0);
         d.EndDialog(IDOK);
     });
 }

@@ -1,3 +1,5 @@
+#include <QFont>
+#include <QFontInfo>
 #include <QRect>
 #include <set>
 
@@ -114,6 +116,22 @@ TEST(Bitmaps, FivePlayerImagesOfElevenByElevenPixels) {
         for (int x = 0; x < 11; ++x) {
             EXPECT_EQ(back.data()[(y * 11 + x) * 3], forward.data()[(y * 11 + 10 - x) * 3]);
         }
+    }
+}
+
+using DialogFontTest = UiTest;
+
+// Whatever fonts the machine has, the dialog font's letters and lines stay within the base
+// units the templates are laid out in; the family they were drawn for, when installed, is used
+// at its 8 points unchanged.
+TEST_F(DialogFontTest, StaysWithinTheBaseUnits) {
+    const QFont font = winsys::DialogFont(QFont());
+    const winsys::FontUnits units = winsys::MeasureBaseUnits(font);
+    EXPECT_LE(units.x, kBaseUnitX);
+    EXPECT_LE(units.y, kBaseUnitY);
+    EXPECT_GE(units.y, kBaseUnitY - 3) << "made smaller than it needs to be";
+    if (QFontInfo(font).family() == "Liberation Sans") {
+        EXPECT_EQ(font.pointSize(), 8);
     }
 }
 
