@@ -76,8 +76,18 @@ void CControlMand::PickAt(int px, int py) {
         double s = v * 100000;
         return static_cast<std::int32_t>(s > -2147483648.0 && s < 2147483648.0 ? s : 0);
     };
+    picked_.push_back({seedX, seedY});
     PostMessage(parentWindow, WM_SEED_PICKED, static_cast<WPARAM>(scaled(seedX)),
                 static_cast<LPARAM>(scaled(seedY)));
+}
+
+std::optional<CControlMand::Seed> CControlMand::TakePickedSeed() {
+    if (picked_.empty()) {
+        return std::nullopt;
+    }
+    const Seed oldest = picked_.front();
+    picked_.pop_front();
+    return oldest;
 }
 
 void CControlMand::OnLeftButtonDown(int x, int y) {

@@ -3,7 +3,9 @@
 // preview for it and posts WM_SEED_PICKED to the dialog.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 #include "core/engine/fractal.h"
 #include "core/engine/mandelbrot_plane.h"
@@ -26,6 +28,14 @@ class CControlMand : public CCustomControl {
     void SetSeed(double x, double y);
     void PickAt(int px, int py);
 
+    struct Seed {
+        double x, y;
+    };
+    // The seed of the oldest pick whose WM_SEED_PICKED has not been handled: the message's
+    // numbers are the seed times 100000, truncated, the seed itself waits here. None when every
+    // pick has been taken.
+    std::optional<Seed> TakePickedSeed();
+
     MandelbrotPlane plane() const { return {width, height}; }
 
     std::unique_ptr<CFractal> background;
@@ -39,6 +49,7 @@ class CControlMand : public CCustomControl {
     void OnLeftButtonDown(int x, int y) override;
     void OnMouseMove(int x, int y, winsys::WPARAM keys) override;
     void RenderPreview();
+    std::deque<Seed> picked_;
     winsys::HWND previewWindow_;
     // After the background renderer: its destruction stops the render, which writes into the
     // back buffer, and waits for it.

@@ -73,8 +73,13 @@ LRESULT JuliaSetDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SEED_PICKED: {
             skipChanges = 2;
-            double x = static_cast<std::int32_t>(wParam) / 100000.0;
-            double y = static_cast<std::int32_t>(lParam) / 100000.0;
+            // The picked seed as the picker has it; the message's numbers are rounded.
+            CControlMand::Seed seed{static_cast<std::int32_t>(wParam) / 100000.0,
+                                    static_cast<std::int32_t>(lParam) / 100000.0};
+            if (picker_ != nullptr) {
+                seed = picker_->TakePickedSeed().value_or(seed);
+            }
+            const double x = seed.x, y = seed.y;
             SetItemText(kSeedX, FormatReal(x, 15));
             SetItemText(kSeedY, FormatReal(y, 15));
             return 0;

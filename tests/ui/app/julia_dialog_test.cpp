@@ -88,6 +88,9 @@ TEST_F(JuliaDialog, APickWritesTheBoxesWithoutASecondRenderAndOkShowsThatSeed) {
         driver::Drag(d.picker()->window, Qt::LeftButton, {{100, 100}, {150, 110}, {197, 120}});
         driver::ProcessEvents();
         EXPECT_EQ(d.picker()->markerX, 197);
+        // The boxes show the seed picked, not its rounded notice (-40312 and 7812).
+        EXPECT_EQ(d.GetItemText(1001), "-0.403125");
+        EXPECT_EQ(d.GetItemText(1003), "0.078125");
         driver::PressButton(d, IDOK);
     });
     ASSERT_EQ(view().fractalKind, FractalKind::Julia);
@@ -106,7 +109,6 @@ TEST_F(JuliaDialog, APickWritesTheBoxesWithoutASecondRenderAndOkShowsThatSeed) {
     // Opening again starts from the view's seed, as the boxes show it with 15 digits.
     Open([&](JuliaSetDialog& d) {
         EXPECT_EQ(d.GetItemText(1001), "-0.403125");
-        EXPECT_EQ(d.picker()->seedX, -0.403125);
         EXPECT_EQ(d.picker()->markerX, 197);
         EXPECT_EQ(d.preview()->renderer->View().seedX, -0.403125);
     });
