@@ -23,3 +23,7 @@ std::string ElapsedText(std::uint32_t milliseconds) {
 std::string StoppedText(std::uint32_t milliseconds) {
     return "Stopped after " + Seconds(milliseconds);
 }
+
+std::string WritingText(int percent) {
+    return "Writing the file: " + std::to_string(percent) + " %";
+}

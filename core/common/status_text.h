@@ -11,3 +11,5 @@ std::string ElapsedText(std::uint32_t milliseconds);
 // The same time for a computation stopped before its picture was complete: "Stopped after ",
 // the seconds, " seconds".
 std::string StoppedText(std::uint32_t milliseconds);
+// While a finished picture goes to its file: "Writing the file: ", the percent, " %".
+std::string WritingText(int percent);

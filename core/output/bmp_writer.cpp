@@ -42,10 +42,11 @@ std::array<std::uint8_t, kHeaderBytes> MakeHeaders(int width, int height, std::u
 // is never copied on its way. Pieces that follow each other in memory (rows without padding)
 // go as one. Every few MiB written, the system is asked to start putting them on the disk, so
 // that the replacement's sync, which still decides, finds most of the file there already
-// (writing and syncing 15 MiB on ext4: 11 ms -> 7.5 ms).
+// (writing and syncing 15 MiB on ext4: 11 ms -> 7.5 ms), and the bytes before are waited for.
 class FileWriter {
   public:
-    explicit FileWriter(int fd) : fd_(fd) {}
+    FileWriter(int fd, std::uint64_t total, const WriteProgress& progress)
+        : fd_(fd), total_(total), progress_(progress) {}
 
     bool Append(const std::uint8_t* bytes, std::size_t count) {
         if (count == 0) {
@@ -88,14 +89,31 @@ class FileWriter {
             }
         }
         if (ok_ && pending_ > 0) {
-            // A hint: whatever it finds wrong, the sync finds again.
+            // Hints: whatever they find wrong, the sync finds again. The bytes before these are
+            // waited for, so that the progress follows the disk rather than the cache, and the
+            // sync at the end has little left to do.
             ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(pending_),
                               SYNC_FILE_RANGE_WRITE);
+            if (written_ > 0) {
+                ::sync_file_range(fd_, 0, static_cast<off_t>(written_),
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+            }
             written_ += pending_;
+            Report();
         }
         count_ = 0;
         pending_ = 0;
         return ok_;
+    }
+
+    // The percent written so far, to the progress when it has grown.
+    void Report() {
+        const int percent = total_ > 0 ? static_cast<int>(written_ * 100 / total_) : 100;
+        if (progress_ && percent > reported_) {
+            reported_ = percent;
+            progress_(percent);
+        }
     }
 
   private:
@@ -107,14 +125,19 @@ class FileWriter {
     int count_ = 0;
     std::size_t pending_ = 0;  // bytes in the pieces
     std::size_t written_ = 0;  // before them
+    std::uint64_t total_;
+    const WriteProgress& progress_;
+    int reported_ = -1;
 };
 
 bool WriteContents(int fd, const std::uint8_t* pixels, int width, int height,
-                   std::uint32_t rowStride) {
+                   std::uint32_t rowStride, const WriteProgress& progress) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     static const std::uint8_t padding[3] = {0, 0, 0};
-    const auto headers = MakeHeaders(width, height, rowStride * static_cast<std::uint32_t>(height));
-    FileWriter out(fd);
+    const std::uint32_t imageSize = rowStride * static_cast<std::uint32_t>(height);
+    const auto headers = MakeHeaders(width, height, imageSize);
+    FileWriter out(fd, headers.size() + std::uint64_t{imageSize}, progress);
+    out.Report();
     bool ok = out.Append(headers.data(), headers.size());
     for (int y = 0; y < height && ok; ++y) {
         ok = out.Append(pixels + rowBytes * static_cast<std::size_t>(y), rowBytes) &&
@@ -154,7 +177,8 @@ std::string BitmapSizeProblem(long long width, long long height) {
     return "";
 }
 
-WriteStatus WriteBitmap(FileReplacement& file, const std::uint8_t* pixels, int width, int height) {
+WriteStatus WriteBitmap(FileReplacement& file, const std::uint8_t* pixels, int width, int height,
+                        const WriteProgress& progress) {
     if (!file.ok()) {
         return file.status();
     }
@@ -162,18 +186,18 @@ WriteStatus WriteBitmap(FileReplacement& file, const std::uint8_t* pixels, int w
         return refused;
     }
     if (!WriteContents(file.descriptor(), pixels, width, height,
-                       static_cast<std::uint32_t>(RowStride(width)))) {
+                       static_cast<std::uint32_t>(RowStride(width)), progress)) {
         return WriteStatus::FromErrno(WriteCode::CannotWrite, file.path(), errno);
     }
     return file.Commit();
 }
 
 WriteStatus WriteBitmapFile(const std::string& path, const std::uint8_t* pixels, int width,
-                            int height) {
+                            int height, const WriteProgress& progress) {
     // Refused before anything is created.
     if (WriteStatus refused = CheckPicture(path, pixels, width, height); !refused.ok()) {
         return refused;
     }
     FileReplacement file(path);
-    return WriteBitmap(file, pixels, width, height);
+    return WriteBitmap(file, pixels, width, height, progress);
 }

@@ -32,6 +32,7 @@ WriteStatus WritePicture(FileReplacement& file, const CFractal& renderer) {
     return WriteBitmap(file, renderer.pixels, renderer.width, renderer.height);
 }
 
-WriteStatus WritePicture(const std::string& path, const CFractal& renderer) {
-    return WriteBitmapFile(path, renderer.pixels, renderer.width, renderer.height);
+WriteStatus WritePicture(const std::string& path, const CFractal& renderer,
+                         const WriteProgress& progress) {
+    return WriteBitmapFile(path, renderer.pixels, renderer.width, renderer.height, progress);
 }

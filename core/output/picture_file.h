@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine/fractal.h"
+#include "core/output/bmp_writer.h"
 #include "core/output/file_replacement.h"
 #include "core/output/write_status.h"
 
@@ -22,4 +23,5 @@ std::string PictureSizeProblem(long long width, long long height);
 // Writes the renderer's finished picture into file, or into path, and puts it in place. The
 // status says what failed; the caller tells the user.
 WriteStatus WritePicture(FileReplacement& file, const CFractal& renderer);
-WriteStatus WritePicture(const std::string& path, const CFractal& renderer);
+WriteStatus WritePicture(const std::string& path, const CFractal& renderer,
+                         const WriteProgress& progress = {});

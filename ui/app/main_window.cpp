@@ -372,18 +372,27 @@ void CMainWindow::SaveImage() {
     auto batch = std::make_unique<RenderBatch>(pool_);
     INT_PTR result;
     {
-        SaveProgressDialog progress(*file, *batch, stopWatch);
+        // The status line follows the picture's progress too, and then its writing.
+        progressCount = 0;
+        SaveProgressDialog progress(*file, *batch, stopWatch, [this] { OnProgressStep(); });
         result = progress.DoModal(handle());
     }
-    ShowElapsed(result == IDOK);
+    progressCount = 0;
     if (result != IDOK) {
+        ShowElapsed(false);
         // The worker may be deep in a slow step before it sees the cancel: the window goes on
         // at once, and the pool frees the renderer when the worker has let go of it.
         pool_.ReleaseWhenIdle(std::move(batch), std::move(file));
         return;
     }
     batch->WaitIdle();  // the completion notice came; the worker is only returning
-    if (!WritePicture(*path, *file).ok()) {
+    // A large picture takes seconds to reach a slow disk: "Done" only once it is there.
+    const bool written = WritePicture(*path, *file, [this](int percent) {
+                             SetStatusText(WritingText(percent));
+                             UpdateWindow(handle());
+                         }).ok();
+    ShowElapsed(true);
+    if (!written) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
     }
 }

@@ -64,8 +64,13 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
     }
 }
 
-SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch)
-    : Dialog(109), renderer_(renderer), batch_(batch), stopWatch_(stopWatch) {}
+SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
+                                       std::function<void()> onProgress)
+    : Dialog(109),
+      renderer_(renderer),
+      batch_(batch),
+      stopWatch_(stopWatch),
+      onProgress_(std::move(onProgress)) {}
 
 void SaveProgressDialog::OnInitDialog() {
     CenterOverParent(handle());
@@ -91,6 +96,9 @@ LRESULT SaveProgressDialog::OnMessage(UINT message, WPARAM, LPARAM) {
     if (message == WM_PROGRESS_STEP) {
         ++notices_;
         SetProgressPos(kProgress, std::min(20 * notices_, 200));
+        if (onProgress_) {
+            onProgress_();
+        }
     } else if (message == WM_COMPUTE_DONE) {
         stopWatch_.Stop();
         EndDialog(IDOK);

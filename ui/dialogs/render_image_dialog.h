@@ -2,6 +2,8 @@
 // to render, read from the view's renderer when it opens.
 #pragma once
 
+#include <functional>
+
 #include "core/common/stop_watch.h"
 #include "core/engine/render_pool.h"
 #include "ui/dialogs/view_settings_dialog.h"
@@ -28,10 +30,12 @@ struct PictureSize {
 PictureSize ChosenSize(const RenderSettings& settings);
 
 // "Saving Image to File": the progress of the file renderer, which it starts on batch once it
-// is open; ends with IDOK when the picture is complete, IDCANCEL when the person cancels.
+// is open; ends with IDOK when the picture is complete, IDCANCEL when the person cancels. Each
+// progress notice also goes to onProgress (the main window's status line shows it too).
 class SaveProgressDialog : public winsys::Dialog {
   public:
-    SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch);
+    SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
+                       std::function<void()> onProgress = {});
 
     static constexpr int kProgress = 1013;
 
@@ -45,5 +49,6 @@ class SaveProgressDialog : public winsys::Dialog {
     CFractal& renderer_;
     RenderBatch& batch_;
     StopWatch& stopWatch_;
+    std::function<void()> onProgress_;
     int notices_ = 0;
 };

@@ -17,6 +17,7 @@ TEST(StatusText, ProgressAndElapsedTime) {
         EXPECT_EQ(ElapsedText(ms), text);
     }
     EXPECT_EQ(StoppedText(12345), "Stopped after 12.345 seconds");
+    EXPECT_EQ(WritingText(40), "Writing the file: 40 %");
 }
 
 TEST(StatusText, ElapsedTimeWrapsLikeTheClock) {

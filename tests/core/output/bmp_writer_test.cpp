@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -97,6 +98,23 @@ TEST_F(BmpWriter, HeadersRowsAndPaddingMatchThePicture) {
             }
         }
     }
+}
+
+// A picture of 18 MB goes to its file in steps of a few MiB, each told once, from 0 to 100.
+TEST_F(BmpWriter, TellsHowFarTheWriteHasCome) {
+    const int width = 3000, height = 2000;
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, 5);
+    std::vector<int> told;
+    const fs::path file = dir / "large.bmp";
+    ASSERT_TRUE(WriteBitmapFile(file.string(), pixels.data(), width, height, [&](int percent) {
+                    told.push_back(percent);
+                }).ok());
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 100);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) &&
+                std::adjacent_find(told.begin(), told.end()) == told.end());
+    EXPECT_EQ(fs::file_size(file), BitmapFileSize(width, height));
 }
 
 TEST_F(BmpWriter, ReplacesALargerFileCompletelyAndKeepsItsMode) {

@@ -423,10 +423,11 @@ TEST_F(Explorer, SavingAPictureRendersTheViewAtTheChosenSize) {
         driver::PressButton(d, IDOK);
     });
     driver::AnswerNextSavePrompt(TempPath("saved"));  // the extension is added
-    driver::OnNextDialog([](Dialog& d) {
+    driver::OnNextDialog([this](Dialog& d) {
         EXPECT_EQ(d.Template()->id, 109);
-        // The picture completes on its own and closes the dialog.
+        // The picture completes on its own and closes the dialog; the status line followed.
         EXPECT_TRUE(driver::ProcessUntil([&] { return !d.IsOpen(); }));
+        EXPECT_EQ(window->StatusText(), "100 %");  // 11 notices for 1024 columns
     });
     Choose(40003);
     EXPECT_EQ(FileSize(path), 2359350);
