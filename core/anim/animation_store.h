@@ -13,8 +13,28 @@
 struct AnimationStore {
     std::unique_ptr<ZoomPath> zoomPath;
     std::unique_ptr<SeedPath> seedPath;
-    // Declared after the paths it refers to, so it goes first.
     std::unique_ptr<CAnimObject> currentAnimation;
+
+    AnimationStore() = default;
+    AnimationStore(const AnimationStore&) = delete;
+    AnimationStore& operator=(const AnimationStore&) = delete;
+    // The animation refers to the paths: it goes before them, whatever the order above.
+    ~AnimationStore() { currentAnimation.reset(); }
+
+    // The one zoom path, made by the first recording.
+    ZoomPath& KeptZoomPath() {
+        if (!zoomPath) {
+            zoomPath = std::make_unique<ZoomPath>();
+        }
+        return *zoomPath;
+    }
+    // The seed path kept between openings of the Julia dialog: the default one at the first.
+    SeedPath& KeptSeedPath() {
+        if (!seedPath) {
+            seedPath = MakeDefaultSeedPath();
+        }
+        return *seedPath;
+    }
 
     // Destroys the animation in memory (waiting for its frames), then makes the new one from
     // args; when that throws (AnimationError), there is no animation in memory.

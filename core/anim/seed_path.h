@@ -17,7 +17,7 @@ struct SeedPoint {
 
 class SeedPath {
   public:
-    static constexpr int degree = 2;
+    static constexpr int degree = kCurveDegree;
     // How near a position must be to a point for FindNear.
     static constexpr double nearDistance = 0.025;
 

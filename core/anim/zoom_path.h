@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/anim/curve.h"
 #include "core/engine/fractal_view.h"
 
 // One recorded view: bounds, zoom, exponent and iteration limit (the seed is not part of a
@@ -12,7 +13,7 @@ using PathKey = FractalView;
 
 class ZoomPath {
   public:
-    static constexpr int degree = 2;
+    static constexpr int degree = kCurveDegree;
 
     ZoomPath();
 

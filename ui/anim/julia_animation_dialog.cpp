@@ -27,13 +27,10 @@ void JuliaAnimationDialog::DeleteControls() {
 void JuliaAnimationDialog::OnInitDialog() {
     const FractalView shown = DefaultView(FractalKind::Julia);
     preview_ = std::make_unique<CControlJulia>(handle(), 3, shown.seedX, shown.seedY);
+    // The store's path, made at the first opening: an animation built on it never refers to a
+    // path that goes with a window.
     editor_ = std::make_unique<CControlMandNURBS>(
-        handle(), preview_->window, preview_->renderer.get(), store().seedPath.get(), background_);
-    // The path the editor made at the first opening is the program's from the start, so an
-    // animation built on it never refers to a path that goes with a window.
-    if (std::unique_ptr<SeedPath> made = editor_->TakeOwnPath()) {
-        store().seedPath = std::move(made);
-    }
+        handle(), preview_->window, preview_->renderer.get(), store().KeptSeedPath(), background_);
     AnimationDialog::OnInitDialog();
 }
 

@@ -20,7 +20,7 @@ class JuliaAnimationDialog : public AnimationDialog {
     static constexpr int kIterations = 1007;
 
     // background: the finished default Mandelbrot picture at the editor's size, or null. The
-    // seed path is the store's, made by the editor at the first opening.
+    // seed path is the store's, made at the first opening.
     JuliaAnimationDialog(AnimationStore& store, AnimationChoice& choice, RenderThreadPool& pool,
                          const CFractal* background);
     ~JuliaAnimationDialog() override;

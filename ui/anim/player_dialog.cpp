@@ -1,18 +1,31 @@
 #include "ui/anim/player_dialog.h"
 
 #include <cassert>
+#include <iterator>
 
 #include "core/messages/private_messages.h"
 #include "ui/dialogs/dialog_helpers.h"
 
 using namespace winsys;
 
+namespace {
+
+// The player's template for each frame size.
+constexpr int kPlayerTemplates[] = {112, 113, 114};
+static_assert(std::size(kPlayerTemplates) == kAnimFrameSizes.size());
+
+int SizeKindOrDefault(int sizeKind) {
+    return IsFrameSizeIndex(sizeKind) ? sizeKind : 1;
+}
+
+}  // namespace
+
 AnimationPlayer::AnimationPlayer(std::vector<const CFractal*> frames, int fps, int sizeKind)
-    : Dialog(112 + (CControlAnim::IsSizeKind(sizeKind) ? sizeKind : 1)),
+    : Dialog(kPlayerTemplates[SizeKindOrDefault(sizeKind)]),
       frames_(std::move(frames)),
       fps_(fps),
-      sizeKind_(CControlAnim::IsSizeKind(sizeKind) ? sizeKind : 1) {
-    assert(!frames_.empty() && fps_ > 0 && CControlAnim::IsSizeKind(sizeKind));
+      sizeKind_(SizeKindOrDefault(sizeKind)) {
+    assert(!frames_.empty() && fps_ > 0 && IsFrameSizeIndex(sizeKind));
 }
 
 AnimationPlayer::~AnimationPlayer() = default;

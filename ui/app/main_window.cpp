@@ -312,10 +312,7 @@ void CMainWindow::OpenFractalSettings() {
 }
 
 void CMainWindow::StartRecording() {
-    if (!animations.zoomPath) {
-        animations.zoomPath = std::make_unique<ZoomPath>();
-    }
-    ZoomPath& path = *animations.zoomPath;
+    ZoomPath& path = animations.KeptZoomPath();
     path.recordFullPath = recordFullPath;  // fixed until the next start
     fractalView->zoomPath = &path;
     path.recording = true;

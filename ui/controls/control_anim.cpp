@@ -6,11 +6,11 @@
 using namespace winsys;
 
 CControlAnim::CControlAnim(HWND player, int sizeKind_) : CCustomControl(player) {
-    assert(IsSizeKind(sizeKind_));
-    sizeKind = IsSizeKind(sizeKind_) ? sizeKind_ : 1;
+    assert(IsFrameSizeIndex(sizeKind_));
+    sizeKind = IsFrameSizeIndex(sizeKind_) ? sizeKind_ : 1;
     className = "ControlAnim";
-    width = kSizes[sizeKind].width;
-    height = kSizes[sizeKind].height;
+    width = kAnimFrameSizes[static_cast<std::size_t>(sizeKind)].width;
+    height = kAnimFrameSizes[static_cast<std::size_t>(sizeKind)].height;
     RegisterControlClass();
     CreateControlWindow();
 }

@@ -2,19 +2,14 @@
 // a time, at one of the three animation frame sizes. It computes nothing.
 #pragma once
 
+#include "core/anim/frame_sizes.h"
 #include "core/engine/fractal.h"
 #include "ui/winsys/custom_control.h"
 
 class CControlAnim : public CCustomControl {
   public:
-    // The width x height of each sizeKind: 320 x 256, 640 x 512, 800 x 640.
-    struct Size {
-        int width, height;
-    };
-    static constexpr Size kSizes[] = {{320, 256}, {640, 512}, {800, 640}};
-    static bool IsSizeKind(int sizeKind) { return sizeKind >= 0 && sizeKind <= 2; }
-
-    // At (5, 5) in the player, with a sunken 2-pixel edge. sizeKind must be 0, 1 or 2.
+    // At (5, 5) in the player, with a sunken 2-pixel edge, of the frame size sizeKind (an index
+    // of kAnimFrameSizes).
     CControlAnim(winsys::HWND player, int sizeKind);
 
     void CreateControlWindow() override;

@@ -26,15 +26,11 @@ void Dot(Painter& painter, int x, int y) {
 }  // namespace
 
 CControlMandNURBS::CControlMandNURBS(HWND dialog, HWND previewWindow_, CFractal* julia_,
-                                     SeedPath* seedPath_, const CFractal* backgroundPicture)
-    : CCustomControl(dialog), julia(julia_), previewWindow(previewWindow_), seedPath(seedPath_) {
+                                     SeedPath& seedPath_, const CFractal* backgroundPicture)
+    : CCustomControl(dialog), julia(julia_), previewWindow(previewWindow_), seedPath(&seedPath_) {
     className = "ControlMandNURBS";
     width = 640;
     height = 512;
-    if (seedPath == nullptr) {
-        ownPath_ = MakeDefaultSeedPath();
-        seedPath = ownPath_.get();
-    }
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, width, height);

@@ -15,10 +15,10 @@
 class CControlMandNURBS : public CCustomControl {
   public:
     // julia: the preview's renderer, a Julia one, shown in previewWindow. seedPath: the path to
-    // edit, or null for a new default one that the control keeps until TakeOwnPath. background:
-    // a finished picture of the same view and size, or null (the picture then stays black).
+    // edit, its owner's (the animation store's), which outlives the control. background: a
+    // finished picture of the same view and size, or null (the picture then stays black).
     CControlMandNURBS(winsys::HWND dialog, winsys::HWND previewWindow, CFractal* julia,
-                      SeedPath* seedPath, const CFractal* background);
+                      SeedPath& seedPath, const CFractal* background);
     ~CControlMandNURBS() override;
 
     void CreateControlWindow() override;
@@ -33,9 +33,6 @@ class CControlMandNURBS : public CCustomControl {
     // The curve point of the current frame, evaluated now.
     double CurrentSeedX() const { return seedPath->PointForFrame(frameIndex).x; }
     double CurrentSeedY() const { return seedPath->PointForFrame(frameIndex).y; }
-    // The default path made by the constructor, for its creator to keep; null when the path
-    // was given.
-    std::unique_ptr<SeedPath> TakeOwnPath() { return std::move(ownPath_); }
 
     // Where a client pixel lies in the plane, each coordinate rounded to single precision.
     PlanePoint PlaneAt(int px, int py) const;
@@ -64,6 +61,4 @@ class CControlMandNURBS : public CCustomControl {
     void RenderPreview();
     void Repaint();
     void PostPathChanged();
-
-    std::unique_ptr<SeedPath> ownPath_;
 };

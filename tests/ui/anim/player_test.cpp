@@ -23,7 +23,7 @@ struct Frames {
     std::vector<std::unique_ptr<CFractal>> owned;
     std::vector<const CFractal*> shown;
     Frames(int count, int sizeKind) {
-        const auto size = CControlAnim::kSizes[sizeKind];
+        const auto size = kAnimFrameSizes[sizeKind];
         for (int k = 0; k < count; ++k) {
             auto frame = MakeRenderer(FractalKind::Mandelbrot, size.width, size.height, nullptr);
             std::uint8_t* p = frame->ownPixels.data();
@@ -102,7 +102,7 @@ TEST_F(Player, OpensStoppedOnFrameZeroWithTheButtonImagesAndTheSurfaceOfItsSize)
             EXPECT_EQ(GetClassName(s.window), "ControlAnim");
             EXPECT_EQ(GetWindowText(s.window), "control Anim");
             RECT outer = GetWindowRect(s.window);
-            const auto size = CControlAnim::kSizes[sizeKind];
+            const auto size = kAnimFrameSizes[sizeKind];
             EXPECT_EQ(outer.right - outer.left, size.width + 4);
             EXPECT_EQ(outer.bottom - outer.top, size.height + 4);
             QImage inside = driver::GrabClient(s.window);

@@ -74,12 +74,11 @@ class PathEditor : public UiTest {
     }
     SeedPath& path() { return *editor.seedPath; }
 
-    std::unique_ptr<SeedPath> kept;  // the editor's path once taken: it outlives the editor
+    std::unique_ptr<SeedPath> kept = MakeDefaultSeedPath();  // outlives the editor
     Host host;
     CControlJulia preview{host.handle(), 3, -0.4, 0.6};
     // A black background, so the marks stand out.
-    CControlMandNURBS editor{host.handle(), preview.window, preview.renderer.get(), nullptr,
-                             nullptr};
+    CControlMandNURBS editor{host.handle(), preview.window, preview.renderer.get(), *kept, nullptr};
 };
 
 }  // namespace
@@ -103,11 +102,6 @@ TEST_F(PathEditor, StartsWithTheDefaultPathAndTheSeedOfFrameZero) {
     EXPECT_EQ(editor.background->iterations, 128);
     EXPECT_EQ(PixelOf(*path().ControlPoint(0)), QPoint(394, 133));
     EXPECT_EQ(At(394, 133), Shade::Green);
-    // The editor made the path; its creator may keep it.
-    SeedPath* made = editor.seedPath;
-    kept = editor.TakeOwnPath();
-    EXPECT_EQ(kept.get(), made);
-    EXPECT_EQ(editor.TakeOwnPath(), nullptr);
     EXPECT_TRUE(Posted().empty());
 }
 
