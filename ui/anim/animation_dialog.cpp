@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/anim/frame_memory.h"
 #include "ui/anim/computing_dialog.h"
 #include "ui/anim/player_dialog.h"
 #include "ui/anim/video_save.h"
@@ -150,6 +151,14 @@ void AnimationDialog::ComputeOrRun() {
 }
 
 bool AnimationDialog::Build() {
+    // The count as typed: a path's frames per segment cannot hold more than 31 bits.
+    if (const std::int64_t count = Fields().FrameCount(); count > INT_MAX) {
+        const AnimFrameSize& size =
+            kAnimFrameSizes[static_cast<std::size_t>(choice_.selectedResolution)];
+        MessageBox(handle(), FrameMemoryProblem(count, size.width, size.height, std::nullopt),
+                   "Quilvane error", MB_ICONERROR);
+        return false;
+    }
     CAnimObject* a = animation();
     try {
         if (a != nullptr && a->kind == kind_) {

@@ -192,6 +192,18 @@ TEST_F(JuliaAnimation, FieldsAndThePathAreValidatedInOrder) {
     EXPECT_EQ(animation(), nullptr);
 }
 
+TEST_F(JuliaAnimation, TooManyFramesAreNamedAsTyped) {
+    Open([&](D& d) {
+        driver::TypeText(d, D::kPartialSteps, "4294967295");
+        driver::AnswerNextMessageBox(IDOK);
+        ASSERT_TRUE(driver::PressButton(d, 1));
+        const auto& shown = driver::MessageBoxesShown().back();
+        EXPECT_EQ(shown.caption, "Quilvane error");
+        EXPECT_NE(shown.text.find("4294967295"), std::string::npos) << shown.text;
+    });
+    EXPECT_EQ(animation(), nullptr);
+}
+
 TEST_F(JuliaAnimation, FramesAreTheJuliaSetsOfTheirSeedsWithTheDefaults) {
     // The main window's palette and view do not reach the frames.
     Choose(40031);
