@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::uint64_t kMaxFps = kMaxFramesPerSecond;
 constexpr int kMaxPatternWidth = 20;
+// The least of a count that the shared validation bounds: any whole number is read.
+constexpr int kValidated = INT_MIN;
 const char* const kAnimationUsage =
     "Usage: quilvane-render --animation exponent|julia|zoom [options] --output FILE "
     "(--help lists the options)";
@@ -396,22 +398,24 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
 
     switch (a.kind) {
         case AnimationKind::Exponent:
-            a.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"), 0);
+            a.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"),
+                                 kValidated);
             ReadExponents(raw, a);
             break;
         case AnimationKind::Julia:
             a.iterations = s.picture.iterations;
             s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
             a.points = static_cast<std::int64_t>(s.seedPath.size());
-            a.framesPerSegment =
-                ReadCount("--frames-per-segment",
-                          Required(raw, "--frames-per-segment", "the frames per segment"), 0);
+            a.framesPerSegment = ReadCount(
+                "--frames-per-segment",
+                Required(raw, "--frames-per-segment", "the frames per segment"), kValidated);
             break;
         case AnimationKind::Zoom:
             s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
             a.steps = static_cast<std::int64_t>(s.keys.size());
-            a.framesPerStep = ReadCount(
-                "--frames-per-step", Required(raw, "--frames-per-step", "the frames per step"), 0);
+            a.framesPerStep =
+                ReadCount("--frames-per-step",
+                          Required(raw, "--frames-per-step", "the frames per step"), kValidated);
             break;
     }
     // The explorer's rules, then what only the command line bounds.
