@@ -22,6 +22,9 @@ namespace cli {
 class SettingsFrames {
   public:
     explicit SettingsFrames(const AnimationSettings& settings);
+    // The rule points into this object's paths.
+    SettingsFrames(const SettingsFrames&) = delete;
+    SettingsFrames& operator=(const SettingsFrames&) = delete;
     const AnimationFrames& rule() const { return rule_; }
 
   private:
