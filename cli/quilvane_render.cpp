@@ -11,6 +11,7 @@
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
 #include "core/output/picture_file.h"
+#include "core/params/scene_file.h"
 
 using namespace cli;
 
@@ -44,7 +45,25 @@ int main(int argc, char** argv) {
         (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.text;
         return parsed.exitCode;
     }
+    for (const std::string& warning : parsed.warnings) {
+        std::cerr << "quilvane-render: " << warning << "\n";
+    }
     const RenderSettings& s = *parsed.settings;
+    if (!s.saveParams.empty()) {
+        // The scene of the run, from a renderer too small to cost anything.
+        RenderSettings small = s;
+        small.width = 10;
+        small.height = 1;
+        Scene written = SceneOf(*MakeRendererFor(small));
+        written.width = s.width;
+        written.height = s.height;
+        if (const WriteStatus saved = WriteSceneFile(s.saveParams, written); !saved.ok()) {
+            return Fail(saved.message);
+        }
+        if (s.output.empty()) {
+            return 0;
+        }
+    }
     if (const std::string problem = PictureSizeProblem(s.width, s.height); !problem.empty()) {
         return Fail(problem);
     }
@@ -68,7 +87,8 @@ int main(int argc, char** argv) {
         std::fputs("\n", stderr);
     }
 
-    if (const WriteStatus written = WritePicture(file, *renderer); !written.ok()) {
+    const std::string scene = IsPngPath(s.output) ? SceneText(SceneOf(*renderer)) : "";
+    if (const WriteStatus written = WritePicture(file, *renderer, scene); !written.ok()) {
         return Fail(written.message);
     }
     return 0;

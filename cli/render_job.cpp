@@ -64,7 +64,7 @@ class ProgressCounter : public winsys::MessageTarget {
 }  // namespace
 
 FractalView RequestedView(const RenderSettings& s) {
-    FractalView v = DefaultView(s.fractal);
+    FractalView v = s.baseView.value_or(DefaultView(s.fractal));
     if (s.centerX || s.zoom) {
         v = PlacedView(s.centerX.value_or((v.xMin + v.xMax) / 2),
                        s.centerY.value_or((v.yMin + v.yMax) / 2), s.zoom.value_or(v.zoom),

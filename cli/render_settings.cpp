@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/render_job.h"
+#include "core/params/scene_file.h"
 
 namespace cli {
 
@@ -135,12 +136,19 @@ double ReadBandSize(const std::string& option, const std::string& text) {
 // The option texts as given; the reading into numbers is ours, for messages that name the
 // option and for rejecting infinities and trailing rubbish.
 struct RawOptions {
-    std::string fractal = "mandelbrot", size, center, zoom, iterations, exponent, seed, palette,
-                paletteColors, interval, increment, coloring = "classic", blur = "none", threads,
-                output;
+    std::string fractal, size, center, zoom, iterations, exponent, seed, palette, paletteColors,
+        interval, increment, coloring, blur, threads, output, params, saveParams;
 };
 
 void DefineOptions(CLI::App& app, RawOptions& raw) {
+    app.add_option("--params", raw.params,
+                   "a parameter file (.qvp) or a PNG picture made by quilvane-render or the "
+                   "explorer: its scene, which the options given beside it change")
+        ->type_name("FILE");
+    app.add_option("--save-params", raw.saveParams,
+                   "writes the scene of the run as a parameter file; without --output, nothing "
+                   "else is done")
+        ->type_name("FILE.qvp");
     app.add_option("--fractal", raw.fractal, "mandelbrot or julia (default mandelbrot)")
         ->type_name("KIND");
     app.add_option("--size", raw.size,
@@ -188,7 +196,8 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
         ->type_name("N");
     // Checked after parsing, so that a mistyped option is the one reported.
     app.add_option("--output", raw.output,
-                   "the BMP file to write, required (an existing one is replaced)")
+                   "the picture to write, required: a PNG (with its parameters) when the name "
+                   "ends in .png, else a BMP (an existing one is replaced)")
         ->type_name("FILE.bmp");
 }
 
@@ -207,16 +216,76 @@ void RefuseOverflowingView(const RenderSettings& s, const RawOptions& raw) {
     throw BadValue(options, placing + kViewTooLarge);
 }
 
-RenderSettings Interpret(const RawOptions& raw) {
+// A parameter file's view at a picture size of another shape: widened around its centre (never
+// cut) so that the picture is not stretched; its zoom stays.
+FractalView WidenedToAspect(FractalView v, int width, int height) {
+    const double aspect = static_cast<double>(width) / height;
+    const double w = v.xMax - v.xMin, h = v.yMax - v.yMin;
+    const double cx = v.xMin + w / 2, cy = v.yMin + h / 2;
+    if (w / h < aspect) {
+        v.xMin = cx - h * aspect / 2;
+        v.xMax = cx + h * aspect / 2;
+    } else {
+        v.yMin = cy - w / aspect / 2;
+        v.yMax = cy + w / aspect / 2;
+    }
+    return v;
+}
+
+// The settings a parameter file's scene stands for, before the options change them.
+RenderSettings FromScene(const Scene& scene) {
     RenderSettings s;
-    s.fractal =
-        static_cast<FractalKind>(ReadChoice("--fractal", raw.fractal, {"mandelbrot", "julia"}));
+    s.fractal = scene.kind;
+    s.width = scene.width;
+    s.height = scene.height;
+    s.baseView = scene.view;
+    s.iterations = scene.view.iterations;
+    s.exponent = scene.view.exponent;
+    s.seedX = scene.view.seedX;
+    s.seedY = scene.view.seedY;
+    if (scene.palette.custom()) {
+        s.paletteColors = scene.palette.colors;
+        s.intervalSize = scene.palette.intervalSize;
+        s.increment = scene.palette.increment;
+    } else {
+        s.palette = scene.palette.builtin;
+    }
+    s.smoothColoring = scene.smoothColoring;
+    s.blurMode = scene.blurMode;
+    return s;
+}
+
+RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnings) {
+    RenderSettings s;
+    if (!raw.params.empty()) {
+        SceneRead read = ReadSceneFile(raw.params);
+        if (!read.scene) {
+            throw BadValue("--params", read.problem);
+        }
+        warnings = std::move(read.warnings);
+        s = FromScene(*read.scene);
+    }
+    const bool given = !raw.params.empty();
+    if (!raw.fractal.empty() || !given) {
+        const FractalKind kind = static_cast<FractalKind>(
+            ReadChoice("--fractal", raw.fractal.empty() ? "mandelbrot" : raw.fractal,
+                       {"mandelbrot", "julia"}));
+        if (!given || kind != s.fractal) {
+            s.fractal = kind;
+            s.baseView.reset();
+            s.iterations = DefaultView(kind).iterations;
+        }
+    }
     const bool julia = s.fractal == FractalKind::Julia;
-    s.iterations = julia ? 128 : 64;
     if (!raw.size.empty()) {
         auto [w, h] = Split("--size", raw.size, "xX", "WxH");
+        const int sceneWidth = s.width, sceneHeight = s.height;
         s.width = ReadInteger("--size", w, 10, "width");
         s.height = ReadInteger("--size", h, 1, "height");
+        if (s.baseView && static_cast<long long>(s.width) * sceneHeight !=
+                              static_cast<long long>(s.height) * sceneWidth) {
+            s.baseView = WidenedToAspect(*s.baseView, s.width, s.height);
+        }
     }
     if (!raw.center.empty()) {
         std::tie(s.centerX, s.centerY) = ReadPoint("--center", raw.center);
@@ -248,6 +317,12 @@ RenderSettings Interpret(const RawOptions& raw) {
     if (!raw.palette.empty()) {
         s.palette = ReadInteger("--palette", raw.palette, 1);
     }
+    if (!raw.palette.empty()) {
+        // A built-in palette instead of the parameter file's own, with its own bands.
+        s.paletteColors.clear();
+        s.intervalSize.reset();
+        s.increment.reset();
+    }
     if (!raw.paletteColors.empty()) {
         s.paletteColors = ReadColors("--palette-colors", raw.paletteColors);
     }
@@ -257,8 +332,12 @@ RenderSettings Interpret(const RawOptions& raw) {
     if (!raw.increment.empty()) {
         s.increment = ReadBandSize("--increment", raw.increment);
     }
-    s.smoothColoring = ReadChoice("--coloring", raw.coloring, {"classic", "smooth"}) == 1;
-    s.blurMode = ReadChoice("--blur", raw.blur, {"none", "light", "strong"});
+    if (!raw.coloring.empty()) {
+        s.smoothColoring = ReadChoice("--coloring", raw.coloring, {"classic", "smooth"}) == 1;
+    }
+    if (!raw.blur.empty()) {
+        s.blurMode = ReadChoice("--blur", raw.blur, {"none", "light", "strong"});
+    }
     if (!raw.threads.empty()) {
         int threads = ReadInteger("--threads", raw.threads, 1);
         if (threads > kMaxThreads) {
@@ -266,10 +345,11 @@ RenderSettings Interpret(const RawOptions& raw) {
         }
         s.threads = static_cast<unsigned>(threads);
     }
-    if (raw.output.empty()) {
+    if (raw.output.empty() && raw.saveParams.empty()) {
         throw BadValue("--output", "the BMP file to write is missing");
     }
     s.output = raw.output;
+    s.saveParams = raw.saveParams;
     return s;
 }
 
@@ -324,7 +404,7 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
         RefuseEmptyAssignments(app, args);
         app.parse(static_cast<int>(argv.size()), argv.data());
         RefuseEmptyValues(app);
-        outcome.settings = Interpret(raw);
+        outcome.settings = Interpret(raw, outcome.warnings);
         return outcome;
     } catch (const CLI::CallForHelp&) {
         outcome.exitCode = 0;

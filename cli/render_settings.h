@@ -13,6 +13,8 @@ namespace cli {
 
 struct RenderSettings {
     FractalKind fractal = FractalKind::Mandelbrot;
+    // The view of a parameter file; --center and --zoom place one around its centre instead.
+    std::optional<FractalView> baseView;
     int width = 640;
     int height = 512;
     // Either given: the view is placed from a centre and a zoom; neither: the default view.
@@ -28,8 +30,9 @@ struct RenderSettings {
     std::optional<double> intervalSize, increment;
     bool smoothColoring = false;
     int blurMode = 0;
-    unsigned threads = 0;  // 0: every processor the process may use
-    std::string output;
+    unsigned threads = 0;    // 0: every processor the process may use
+    std::string output;      // empty only when saveParams is given: no picture then
+    std::string saveParams;  // where to write the scene of the run, if anywhere
 };
 
 // What the command line asks for: settings to render, or a text to print and an exit code
@@ -38,6 +41,7 @@ struct ParseOutcome {
     std::optional<RenderSettings> settings;
     int exitCode = 0;
     std::string text;
+    std::vector<std::string> warnings;  // of a parameter file read, for the standard error
 };
 
 // args without the program name.

@@ -55,6 +55,7 @@ bool EncodeRows(png_structp png, png_infop info, PngIo& io, png_bytepp rows, int
         return false;
     }
     png_set_write_fn(png, &io, WriteToFd, FlushFd);
+    png_set_write_status_fn(png, OnRowWritten);
     png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -93,7 +94,7 @@ std::string PngSizeProblem(long long width, long long height) {
 }
 
 WriteStatus WritePng(FileReplacement& file, const std::uint8_t* pixels, int width, int height,
-                     std::string_view scene) {
+                     std::string_view scene, const std::function<void(int percent)>& progress) {
     if (!file.ok()) {
         return file.status();
     }
@@ -118,6 +119,12 @@ WriteStatus WritePng(FileReplacement& file, const std::uint8_t* pixels, int widt
 
     PngIo io;
     io.fd = file.descriptor();
+    io.progress = &progress;
+    io.height = height;
+    if (progress) {
+        progress(0);
+        io.shown = 0;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     const bool encoded = info != nullptr && EncodeRows(png, info, io, rows.data(), width, height,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ std::string PngSizeProblem(long long width, long long height);
 // file and commits it, with scene (UTF-8 text, may be empty: no chunk) in the iTXt chunk.
 // Contract as WriteBitmap's: the status names the path and what failed; the existing file is
 // replaced only by a complete picture.
+// progress, when given, hears how far the rows have come in whole percent, 100 at the end.
 WriteStatus WritePng(FileReplacement& file, const std::uint8_t* pixels, int width, int height,
-                     std::string_view scene);
+                     std::string_view scene, const std::function<void(int percent)>& progress = {});
 
 // What ReadPngScene found.
 struct PngScene {

@@ -333,3 +333,75 @@ TEST_F(RenderProgram, ASignalRemovesTheTemporaryAndKeepsTheFileSavedBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a BMP file written by the program, bottom first.
+std::vector<std::uint8_t> BmpPixels(const fs::path& file) {
+    const std::string b = ReadFile(file);
+    return PixelRows(b, static_cast<int>(Get32(b, 18)), static_cast<int>(Get32(b, 22)));
+}
+
+TEST_F(RenderProgram, ParameterFilesAndPngPicturesGiveBackTheSceneOfTheRun) {
+    const std::string qvp = (dir / "scene.qvp").string(), png = (dir / "poster.png").string();
+    const Args scene = {"--fractal",        "julia",
+                        "--seed",           "-0.8,0.156",
+                        "--size",           "64x48",
+                        "--exponent",       "3",
+                        "--palette-colors", "0,0,0 255,0,0 255,255,0 9,9,9",
+                        "--interval",       "2.5",
+                        "--coloring",       "smooth",
+                        "--blur",           "light"};
+    Args first = scene;
+    first.insert(first.end(), {"--save-params", qvp, "--output", (dir / "a.bmp").string()});
+    ASSERT_EQ(Run(first), 0) << err;
+    const auto original = BmpPixels(dir / "a.bmp");
+
+    // The same picture from the file alone, and from the PNG that carries it.
+    ASSERT_EQ(Run({"--params", qvp, "--output", png}), 0) << err;
+    ASSERT_EQ(Run({"--params", png, "--output", (dir / "b.bmp").string()}), 0) << err;
+    EXPECT_EQ(BmpPixels(dir / "b.bmp"), original);
+    EXPECT_EQ(err, "");
+
+    // Options beside the file change its scene: the same as giving them all.
+    Args changed = scene;
+    changed.insert(changed.end(),
+                   {"--iterations", "20", "--zoom", "3", "--output", (dir / "c.bmp").string()});
+    ASSERT_EQ(Run(changed), 0) << err;
+    ASSERT_EQ(Run({"--params", qvp, "--iterations", "20", "--zoom", "3", "--output",
+                   (dir / "d.bmp").string()}),
+              0)
+        << err;
+    EXPECT_EQ(BmpPixels(dir / "d.bmp"), BmpPixels(dir / "c.bmp"));
+
+    // A picture of another shape shows more of the plane instead of stretching it.
+    const RenderSettings poster = Settings({"--params", qvp, "--size", "96x48"});
+    const FractalView wide = RequestedView(poster),
+                      kept = RequestedView(Settings({"--params", qvp}));
+    EXPECT_EQ(wide.yMin, kept.yMin);
+    EXPECT_EQ(wide.yMax, kept.yMax);
+    EXPECT_DOUBLE_EQ((wide.xMax - wide.xMin) / (wide.yMax - wide.yMin), 2.0);
+    EXPECT_DOUBLE_EQ(wide.xMin + wide.xMax, kept.xMin + kept.xMax);
+
+    // Only the file: nothing rendered.
+    ASSERT_EQ(Run({"--params", png, "--save-params", (dir / "again.qvp").string()}), 0) << err;
+    EXPECT_EQ(ReadFile(dir / "again.qvp"), ReadFile(qvp));
+}
+
+TEST_F(RenderProgram, ABadParameterFileIsRefusedAndUnknownKeysAreWarnedAbout) {
+    const fs::path bad = dir / "bad.qvp", odd = dir / "odd.qvp";
+    std::ofstream(bad) << "quilvane = 1\n[view]\nzoom = -2\n";
+    std::ofstream(odd) << "quilvane = 1\nsparkle = true\n";
+    const std::string out = (dir / "x.bmp").string();
+    EXPECT_EQ(Run({"--params", bad.string(), "--output", out}), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "quilvane-render: --params: " + bad.string() + ":3: view.zoom: is not above 0");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Run({"--params", dir.path().string(), "--output", out}), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "quilvane-render: --params: " + dir.path().string() + " is not a regular file");
+    EXPECT_EQ(Run({"--params", odd.string(), "--output", out}), 0);
+    EXPECT_EQ(err, "quilvane-render: " + odd.string() + ":2: unknown key 'sparkle' left alone\n");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,17 @@ TEST(PngFile, PixelsRowsAndSceneComeBackAsWritten) {
         ASSERT_TRUE(read.scene.has_value());
         EXPECT_EQ(*read.scene, scene);
     }
+    // Progress in whole percent of the rows, from 0 to 100, only as it grows.
+    std::vector<int> seen;
+    FileReplacement tall((dir / "tall.png").string());
+    ASSERT_TRUE(WritePng(tall, Pattern(10, 400).data(), 10, 400, "", [&](int percent) {
+                    seen.push_back(percent);
+                }).ok());
+    ASSERT_EQ(seen.size(), 101u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
     // Without a scene there is no chunk, and reading it says so without a problem.
     const fs::path bare = dir / "bare.png";
     ASSERT_TRUE(Save(bare, Pattern(4, 4), 4, 4, "").ok());
