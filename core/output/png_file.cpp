@@ -20,7 +20,20 @@ struct PngIo {
     int fd = -1;
     int writeErrno = 0;      // a failed write(2): its errno
     char message[200] = "";  // libpng's own text of the error
+    const std::function<void(int)>* progress = nullptr;
+    int height = 1;
+    int shown = -1;
 };
+
+// After each row: the percent of rows written, when it grows.
+void OnRowWritten(png_structp png, png_uint_32 row, int) {
+    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+    const int percent = static_cast<int>(100 * static_cast<long long>(row) / io->height);
+    if (io->progress != nullptr && *io->progress && percent > io->shown) {
+        io->shown = percent;
+        (*io->progress)(percent);
+    }
+}
 
 void OnPngError(png_structp png, png_const_charp text) {
     auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
