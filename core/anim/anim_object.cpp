@@ -51,10 +51,11 @@ void CAnimObject::WaitIdle() {
     batch_.WaitIdle();
 }
 
-void CAnimObject::MakeFrames(FractalKind fractalKind, std::int64_t count, int resolution_,
-                             const CFractal* source) {
+void CAnimObject::MakeFrames(RendererSettings settings, std::int64_t count, int resolution_) {
     const AnimFrameSize size =
         kAnimFrameSizes[static_cast<std::size_t>(CheckedResolution(resolution_))];
+    settings.width = size.width;
+    settings.height = size.height;
     if (count < 1) {
         throw AnimationError("An animation needs at least one frame");
     }
@@ -75,7 +76,7 @@ void CAnimObject::MakeFrames(FractalKind fractalKind, std::int64_t count, int re
         std::vector<std::unique_ptr<CFractal>> made;
         made.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
-            made.push_back(MakeRenderer(fractalKind, size.width, size.height, ownerWindow, source));
+            made.push_back(MakeRenderer(settings, ownerWindow));
         }
         frames = std::move(made);
         frameCount = static_cast<int>(count);
@@ -110,13 +111,13 @@ CExpAnimObject::CExpAnimObject(RenderThreadPool& pool, const CFractal& source,
       initialExponent(initialExponent_),
       finalExponent(finalExponent_),
       fractalKind(KindOf(source)) {
-    MakeFrames(fractalKind, frameCount_, resolution_, &source);
+    MakeFrames(source.Settings(), frameCount_, resolution_);
 }
 
 void CExpAnimObject::Rebuild(int resolution_, std::int64_t frameCount_, double initialExponent_,
                              double finalExponent_, const CFractal& source) {
     // A copy of a renderer is of its kind: the main view may have changed kind since.
-    MakeFrames(KindOf(source), frameCount_, resolution_, &source);
+    MakeFrames(source.Settings(), frameCount_, resolution_);
     fractalKind = KindOf(source);
     initialExponent = initialExponent_;
     finalExponent = finalExponent_;
@@ -167,7 +168,7 @@ CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
     if (stepCount_ > path->keyCount()) {
         throw AnimationError("The zoom path has fewer keys than the animation's steps");
     }
-    MakeFrames(fractalKind, MoveFrameCount(stepCount_, framesPerStep_), resolution_, &source);
+    MakeFrames(source.Settings(), MoveFrameCount(stepCount_, framesPerStep_), resolution_);
     // Made, so both fit: their product is a frame count.
     framesPerStep = static_cast<int>(framesPerStep_);
     stepCount = static_cast<int>(stepCount_);
@@ -176,7 +177,7 @@ CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
 void CMoveAnimObject::Rebuild(int resolution_, std::int64_t framesPerStep_,
                               const CFractal& source) {
     const int steps = path->keyCount();
-    MakeFrames(KindOf(source), MoveFrameCount(steps, framesPerStep_), resolution_, &source);
+    MakeFrames(source.Settings(), MoveFrameCount(steps, framesPerStep_), resolution_);
     fractalKind = KindOf(source);
     framesPerStep = static_cast<int>(framesPerStep_);
     stepCount = steps;
@@ -234,14 +235,11 @@ CJuliaAnimObject::CJuliaAnimObject(RenderThreadPool& pool, const SeedPath& seedP
 }
 
 void CJuliaAnimObject::Rebuild(int resolution_, int iterations_) {
-    MakeFrames(FractalKind::Julia, JuliaFrameCount(*seedPath), resolution_, nullptr);
+    RendererSettings settings = DefaultSettings(FractalKind::Julia);
+    settings.view.iterations = JuliaFrameIterations(iterations_);
+    MakeFrames(settings, JuliaFrameCount(*seedPath), resolution_);
     iterations = iterations_;
     framesPerSegment = seedPath->framesPerSegment;
-    for (auto& frame : frames) {
-        FractalView v = frame->View();
-        v.iterations = JuliaFrameIterations(iterations);
-        frame->ApplyView(v);
-    }
 }
 
 AnimationDescription CJuliaAnimObject::Describe() const {

@@ -81,13 +81,11 @@ class CAnimObject {
     CAnimObject(RenderThreadPool& pool, AnimationKind kind, int fps, winsys::HWND ownerWindow,
                 int resolution);
 
-    // Replaces the frames by count new ones of the kind and resolution, copies of source (or
-    // the kind's defaults without one). Checks first that they fit in memory, counting the
-    // present frames as freed; throws AnimationError (nothing changed) when they do not, or
-    // when an allocation fails (the animation is then left without frames). Cancels and waits
-    // for the present frames first.
-    void MakeFrames(FractalKind fractalKind, std::int64_t count, int resolution,
-                    const CFractal* source);
+    // Replaces the frames by count new ones made from settings at the resolution's size.
+    // Checks first that they fit in memory, counting the present frames as freed; throws
+    // AnimationError (nothing changed) when they do not, or when an allocation fails (the
+    // animation is then left without frames). Cancels and waits for the present frames first.
+    void MakeFrames(RendererSettings settings, std::int64_t count, int resolution);
 
     // Compute's shape: waits for earlier jobs, then gives each frame from nextFrame 0 on what
     // rule makes of it and queues it; starts the jobs. after() follows each frame.

@@ -354,8 +354,12 @@ void CMainWindow::SaveImage() {
         if (fit == PictureSizeFit::TooLarge) {
             throw std::bad_alloc();
         }
-        file = MakeRenderer(fractalView->fractalKind, width, height, handle(),
-                            fractalView->renderer.get());
+        // The view's colouring at the chosen size and view.
+        RendererSettings settings = fractalView->renderer->Settings();
+        settings.width = width;
+        settings.height = height;
+        settings.view = renderSettings.view;
+        file = MakeRenderer(settings, handle());
     } catch (const std::bad_alloc&) {
         MessageBox(handle(), "A picture of that size is too large.", "Render image",
                    MB_ICONEXCLAMATION);
@@ -365,7 +369,6 @@ void CMainWindow::SaveImage() {
     if (!path) {
         return;
     }
-    file->ApplyView(renderSettings.view);
     auto batch = std::make_unique<RenderBatch>(pool_);
     INT_PTR result;
     {
