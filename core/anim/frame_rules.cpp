@@ -35,12 +35,14 @@ FractalView MoveFrameView(const ZoomPath& path, int stepCount, int framesPerStep
 }
 
 void ApplyMoveFrame(CFractal& frame, const FractalView& view) {
-    frame.exponent = view.exponent;
-    frame.iterations = view.iterations;
-    frame.xMax = view.xMax;
-    frame.xMin = view.xMin;
-    frame.yMax = view.yMax;
-    frame.yMin = view.yMin;
+    FractalView v = frame.View();  // the frame keeps its zoom and seed
+    v.exponent = view.exponent;
+    v.iterations = view.iterations;
+    v.xMax = view.xMax;
+    v.xMin = view.xMin;
+    v.yMax = view.yMax;
+    v.yMin = view.yMin;
+    frame.ApplyView(v);
 }
 
 PlanePoint JuliaFrameSeed(const SeedPath& path, int k) {
@@ -54,18 +56,24 @@ AnimationFrames::AnimationFrames(const AnimationDescription& description, const 
 void AnimationFrames::Apply(CFractal& frame, int k) const {
     const AnimationDescription& d = description_;
     switch (d.kind) {
-        case AnimationKind::Exponent:
-            frame.exponent =
+        case AnimationKind::Exponent: {
+            FractalView v = frame.View();
+            v.exponent =
                 ExponentOfFrame(d.initialExponent, d.finalExponent, static_cast<int>(d.frames), k);
+            frame.ApplyView(v);
             break;
+        }
         case AnimationKind::Zoom:
             ApplyMoveFrame(frame, MoveFrameView(*zoomPath_, static_cast<int>(d.steps),
                                                 static_cast<int>(d.framesPerStep), k));
             break;
         case AnimationKind::Julia: {
             const PlanePoint seed = JuliaFrameSeed(*seedPath_, k);
-            frame.SetSeed(seed.x, seed.y);
-            frame.iterations = JuliaFrameIterations(d.iterations);
+            FractalView v = frame.View();
+            v.seedX = seed.x;
+            v.seedY = seed.y;
+            v.iterations = JuliaFrameIterations(d.iterations);
+            frame.ApplyView(v);
             break;
         }
     }
