@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+#include <utility>
+
+#include "core/anim/animation_description.h"
+#include "core/anim/zoom_path.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
 
@@ -22,6 +27,24 @@ struct ScenePalette {
     friend bool operator==(const ScenePalette&, const ScenePalette&) = default;
 };
 
+// An animation of the scene: its description with the path its frames follow (the zoom keys of
+// a flight, the seed path's points of a Julia animation); the description's counts of keys and
+// points are those of the lists.
+struct SceneAnimation {
+    AnimationDescription description;
+    std::vector<PathKey> keys;
+    std::vector<std::pair<double, double>> seedPoints;
+
+    friend bool operator==(const SceneAnimation& a, const SceneAnimation& b) {
+        const AnimationDescription &x = a.description, &y = b.description;
+        return x.kind == y.kind && x.fps == y.fps && x.frames == y.frames &&
+               x.initialExponent == y.initialExponent && x.finalExponent == y.finalExponent &&
+               x.steps == y.steps && x.framesPerStep == y.framesPerStep && x.points == y.points &&
+               x.framesPerSegment == y.framesPerSegment && x.iterations == y.iterations &&
+               a.keys == b.keys && a.seedPoints == b.seedPoints;
+    }
+};
+
 struct Scene {
     FractalKind kind = FractalKind::Mandelbrot;
     int width = 640;
@@ -29,7 +52,8 @@ struct Scene {
     FractalView view = DefaultView(FractalKind::Mandelbrot);
     ScenePalette palette;
     bool smoothColoring = false;
-    int blurMode = 0;  // 0 none, 1 light, 2 strong
+    int blurMode = 0;                         // 0 none, 1 light, 2 strong
+    std::optional<SceneAnimation> animation;  // when the scene is that of an animation
 
     friend bool operator==(const Scene&, const Scene&) = default;
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -29,6 +30,10 @@ constexpr double kMaxExponent = 1000;
 constexpr const char* kBlurNames[] = {"none", "light", "strong"};
 constexpr const char* kMethodNames[] = {"classic", "smooth"};
 constexpr const char* kKindNames[] = {"mandelbrot", "julia"};
+constexpr const char* kAnimationNames[] = {"exponent", "zoom", "julia"};
+constexpr AnimationKind kAnimationKinds[] = {AnimationKind::Exponent, AnimationKind::Zoom,
+                                             AnimationKind::Julia};
+constexpr const char* kBoundNames[] = {"x_min", "x_max", "y_min", "y_max"};
 
 // ---- Writing ----
 
@@ -95,6 +100,7 @@ class Reader {
         ReadView(scene.view);
         ReadPicture(scene);
         ReadColoring(scene, julia);
+        ReadAnimation(scene);
         WarnUnknown(root_, "");
         std::sort(unknown_.begin(), unknown_.end());
         for (auto& [line, text] : unknown_) {
@@ -190,13 +196,12 @@ class Reader {
     }
 
     void ReadView(FractalView& view) {
-        static constexpr const char* kBounds[] = {"x_min", "x_max", "y_min", "y_max"};
         double* targets[] = {&view.xMin, &view.xMax, &view.yMin, &view.yMax};
         int given = 0;
         const toml::node* last = nullptr;
         for (int i = 0; i < 4; ++i) {
-            if (const toml::node* n = Find("view", kBounds[i])) {
-                *targets[i] = Finite(*n, std::string("view.") + kBounds[i]);
+            if (const toml::node* n = Find("view", kBoundNames[i])) {
+                *targets[i] = Finite(*n, std::string("view.") + kBoundNames[i]);
                 ++given;
                 last = n;
             }
@@ -277,6 +282,145 @@ class Reader {
         }
     }
 
+    void ReadAnimation(Scene& scene) {
+        if (root_.get("animation") == nullptr) {
+            return;
+        }
+        const toml::node* kind = Find("animation", "kind");
+        if (kind == nullptr) {
+            Refuse(*root_.get("animation"), "animation.kind", "is missing");
+        }
+        SceneAnimation animation;
+        AnimationDescription& d = animation.description;
+        d.kind = kAnimationKinds[Choice(*kind, "animation.kind", kAnimationNames)];
+        if (const toml::node* n = Find("animation", "fps")) {
+            d.fps = Rate(*n);
+        }
+        switch (d.kind) {
+            case AnimationKind::Exponent:
+                if (const toml::node* n = Find("animation", "frames")) {
+                    d.frames = Whole(*n, "animation.frames", 1, INT32_MAX);
+                }
+                if (const toml::node* n = Find("animation", "exponents")) {
+                    const toml::array* pair = n->as_array();
+                    if (pair == nullptr || pair->size() != 2) {
+                        Refuse(*n, "animation.exponents", "is not a pair [from, to]");
+                    }
+                    d.initialExponent = Finite(*pair->get(0), "animation.exponents");
+                    d.finalExponent = Finite(*pair->get(1), "animation.exponents");
+                }
+                break;
+            case AnimationKind::Zoom:
+                if (const toml::node* n = Find("animation", "frames_per_step")) {
+                    d.framesPerStep = Whole(*n, "animation.frames_per_step", 1, INT32_MAX);
+                }
+                animation.keys = Keys(Find("animation", "key"));
+                d.steps = static_cast<std::int64_t>(animation.keys.size());
+                break;
+            case AnimationKind::Julia:
+                if (const toml::node* n = Find("animation", "frames_per_segment")) {
+                    d.framesPerSegment = Whole(*n, "animation.frames_per_segment", 1, INT32_MAX);
+                }
+                if (const toml::node* n = Find("animation", "iterations")) {
+                    d.iterations = Whole(*n, "animation.iterations", 1, INT32_MAX);
+                }
+                animation.seedPoints = SeedPoints(Find("animation", "seed_path"));
+                d.points = static_cast<std::int64_t>(animation.seedPoints.size());
+                break;
+        }
+        if (const auto problem = ValidateAnimation(d)) {
+            Refuse(*kind, "animation", problem->message);
+        }
+        scene.animation = std::move(animation);
+    }
+
+    static FrameRate Rate(const toml::node& node) {
+        std::int64_t rate = 0, scale = 1;
+        if (node.is_integer()) {
+            rate = **node.as_integer();
+        } else if (node.is_string()) {
+            const std::string& text = node.as_string()->get();
+            const std::size_t slash = text.find('/');
+            const char* end = text.data() + text.size();
+            const bool ok = slash != std::string::npos &&
+                            std::from_chars(text.data(), text.data() + slash, rate).ptr ==
+                                text.data() + slash &&
+                            std::from_chars(text.data() + slash + 1, end, scale).ptr == end;
+            if (!ok) {
+                Refuse(node, "animation.fps", "is not a rate N or \"N/M\"");
+            }
+        } else {
+            Refuse(node, "animation.fps", "is not a rate N or \"N/M\"");
+        }
+        if (rate < 1 || scale < 1 || rate > INT32_MAX || scale > INT32_MAX ||
+            rate > static_cast<std::int64_t>(kMaxFramesPerSecond) * scale) {
+            Refuse(node, "animation.fps", "lies outside 0 to 1000 frames per second");
+        }
+        return {static_cast<int>(rate), static_cast<int>(scale)};
+    }
+
+    static std::vector<PathKey> Keys(const toml::node* node) {
+        std::vector<PathKey> keys;
+        if (node == nullptr) {
+            return keys;
+        }
+        const toml::array* list = node->as_array();
+        if (list == nullptr || !list->is_array_of_tables()) {
+            Refuse(*node, "animation.key", "is not a list of [[animation.key]] views");
+        }
+        for (const toml::node& entry : *list) {
+            const toml::table& table = *entry.as_table();
+            PathKey key;
+            double* bounds[] = {&key.xMin, &key.xMax, &key.yMin, &key.yMax};
+            for (int i = 0; i < 4; ++i) {
+                *bounds[i] = FiniteAt(table, entry, kBoundNames[i]);
+            }
+            key.zoom = FiniteAt(table, entry, "zoom");
+            key.exponent = FiniteAt(table, entry, "exponent");
+            const toml::node* iterations = table.get("iterations");
+            if (iterations == nullptr) {
+                Refuse(entry, "animation.key.iterations", "is missing");
+            }
+            key.iterations =
+                static_cast<int>(Whole(*iterations, "animation.key.iterations", 0, INT32_MAX));
+            if (key.zoom <= 0 || !(key.xMin < key.xMax && key.yMin < key.yMax) ||
+                !FitsDoubles(key)) {
+                Refuse(entry, "animation.key",
+                       "is not a view (bounds in order, a zoom above 0, within double precision)");
+            }
+            keys.push_back(key);
+        }
+        return keys;
+    }
+
+    static double FiniteAt(const toml::table& table, const toml::node& at, const char* name) {
+        const toml::node* n = table.get(name);
+        if (n == nullptr) {
+            Refuse(at, std::string("animation.key.") + name, "is missing");
+        }
+        return Finite(*n, std::string("animation.key.") + name);
+    }
+
+    static std::vector<std::pair<double, double>> SeedPoints(const toml::node* node) {
+        std::vector<std::pair<double, double>> points;
+        if (node == nullptr) {
+            return points;
+        }
+        const toml::array* list = node->as_array();
+        if (list == nullptr) {
+            Refuse(*node, "animation.seed_path", "is not a list of points [x, y]");
+        }
+        for (const toml::node& entry : *list) {
+            const toml::array* point = entry.as_array();
+            if (point == nullptr || point->size() != 2) {
+                Refuse(entry, "animation.seed_path", "holds something that is not a point [x, y]");
+            }
+            points.emplace_back(Finite(*point->get(0), "animation.seed_path"),
+                                Finite(*point->get(1), "animation.seed_path"));
+        }
+        return points;
+    }
+
     static double BandSize(const toml::node& node, const std::string& key) {
         const double value = Finite(node, key);
         if (value < 0) {
@@ -330,6 +474,48 @@ class Reader {
     std::vector<std::pair<std::size_t, std::string>> unknown_;  // by line, once sorted
 };
 
+std::string AnimationText(const SceneAnimation& a) {
+    const AnimationDescription& d = a.description;
+    std::string t = "\n[animation]\n";
+    for (std::size_t i = 0; i < std::size(kAnimationKinds); ++i) {
+        if (kAnimationKinds[i] == d.kind) {
+            t += "kind = " + Quote(kAnimationNames[i]) + "\n";
+        }
+    }
+    t +=
+        "fps = " +
+        (d.fps.scale == 1 ? std::to_string(d.fps.rate)
+                          : Quote(std::to_string(d.fps.rate) + "/" + std::to_string(d.fps.scale))) +
+        "\n";
+    switch (d.kind) {
+        case AnimationKind::Exponent:
+            t += "frames = " + std::to_string(d.frames) + "\n";
+            t += "exponents = [" + Real(d.initialExponent) + ", " + Real(d.finalExponent) + "]\n";
+            break;
+        case AnimationKind::Zoom:
+            t += "frames_per_step = " + std::to_string(d.framesPerStep) + "\n";
+            for (const PathKey& k : a.keys) {
+                t += "\n[[animation.key]]\n";
+                t += "x_min = " + Real(k.xMin) + "\nx_max = " + Real(k.xMax) + "\n";
+                t += "y_min = " + Real(k.yMin) + "\ny_max = " + Real(k.yMax) + "\n";
+                t += "zoom = " + Real(k.zoom) + "\nexponent = " + Real(k.exponent) + "\n";
+                t += "iterations = " + std::to_string(k.iterations) + "\n";
+            }
+            break;
+        case AnimationKind::Julia:
+            t += "frames_per_segment = " + std::to_string(d.framesPerSegment) + "\n";
+            t += "iterations = " + std::to_string(d.iterations) + "\n";
+            t += "seed_path = [";
+            for (std::size_t i = 0; i < a.seedPoints.size(); ++i) {
+                t += (i == 0 ? "[" : ", [") + Real(a.seedPoints[i].first) + ", " +
+                     Real(a.seedPoints[i].second) + "]";
+            }
+            t += "]\n";
+            break;
+    }
+    return t;
+}
+
 }  // namespace
 
 std::string SceneText(const Scene& scene) {
@@ -361,6 +547,9 @@ std::string SceneText(const Scene& scene) {
     }
     t += "method = " + Quote(kMethodNames[scene.smoothColoring ? 1 : 0]) + "\n";
     t += "blur = " + Quote(kBlurNames[std::clamp(scene.blurMode, 0, 2)]) + "\n";
+    if (scene.animation) {
+        t += AnimationText(*scene.animation);
+    }
     return t;
 }
 

@@ -61,6 +61,34 @@ std::vector<Scene> Scenes() {
     negative.view.exponent = -1.5;
     negative.view.iterations = 77;
     scenes.push_back(negative);
+
+    // The scenes of the three animations, with their paths.
+    Scene exponent = plain;
+    exponent.animation = SceneAnimation{};
+    exponent.animation->description = {.kind = AnimationKind::Exponent,
+                                       .fps = {30000, 1001},
+                                       .frames = 400,
+                                       .initialExponent = 2,
+                                       .finalExponent = 4.25};
+    scenes.push_back(exponent);
+    Scene flight = plain;
+    flight.animation = SceneAnimation{};
+    flight.animation->description = {
+        .kind = AnimationKind::Zoom, .fps = {25, 1}, .steps = 2, .framesPerStep = 7};
+    flight.animation->keys = {PlacedView(-0.75, 0, 1, 64, 2),
+                              PlacedView(-0.743643887037151, 0.131825904205330, 1e5, 900, 2.5)};
+    scenes.push_back(flight);
+    Scene travel = Julia(-0.4, 0.6);
+    travel.width = 32;
+    travel.height = 16;
+    travel.animation = SceneAnimation{};
+    travel.animation->description = {.kind = AnimationKind::Julia,
+                                     .fps = {12, 1},
+                                     .points = 3,
+                                     .framesPerSegment = 9,
+                                     .iterations = 300};
+    travel.animation->seedPoints = {{-0.8, 0.156}, {0.1, 0.3333333333333333}, {-1e-9, 0.7}};
+    scenes.push_back(travel);
     return scenes;
 }
 
@@ -80,7 +108,8 @@ TEST(SceneFile, SavedScenesOpenToTheSamePictureThroughTheFileAndAPng) {
         // What the program saves is what its renderer draws.
         auto renderer = MakeRenderer(original.kind, original.width, original.height, nullptr);
         ApplyScene(original, *renderer);
-        const Scene taken = SceneOf(*renderer);
+        Scene taken = SceneOf(*renderer);
+        taken.animation = original.animation;
         EXPECT_EQ(taken, original);
 
         const std::string file = (dir / ("s" + std::to_string(++n) + ".qvp")).string();
@@ -173,6 +202,19 @@ TEST(SceneFile, WrongValuesAreRefusedNamingTheLineAndTheKey) {
          "f.qvp:3: coloring.blur: is not one of \"none\", \"light\", \"strong\""},
         {head + "[fractal\n", "f.qvp:2: "},
         {head + "fractal = 3\nfractal = 4\n", "f.qvp:3: "},
+        {head + "[animation]\nfps = 3\n", "f.qvp:2: animation.kind: is missing"},
+        {head + "[animation]\nkind = \"zoom\"\n",
+         "f.qvp:3: animation: Invalid number of steps, have to be greater than 2"},
+        {head + "[animation]\nkind = \"julia\"\nseed_path = [[0, 0]]\n",
+         "f.qvp:3: animation: The path needs at least two points"},
+        {head + "[animation]\nkind = \"exponent\"\nfps = \"1/0\"\n",
+         "f.qvp:4: animation.fps: lies outside 0 to 1000 frames per second"},
+        {head + "[animation]\nkind = \"exponent\"\nfps = 1001\n",
+         "f.qvp:4: animation.fps: lies outside 0 to 1000 frames per second"},
+        {head + "[animation]\nkind = \"exponent\"\nexponents = [2, inf]\n",
+         "f.qvp:4: animation.exponents: is not a finite number"},
+        {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\nx_min = 0\n",
+         "f.qvp:4: animation.key.x_max: is missing"},
         {head + std::string("a = \"\0\"\n", 8),
          "f.qvp is not a parameter file (it holds binary data)"},
     };
