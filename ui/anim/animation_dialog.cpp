@@ -54,9 +54,11 @@ bool AnimationDialog::AnimationMatchesFields() const {
 
 void AnimationDialog::OnInitDialog() {
     CenterOverParent(handle());
-    filling_ = true;
-    FillFields();
-    filling_ = false;
+    {
+        // The fields as filled at opening are the dialog's own, not a change to act on.
+        QuietChanges quiet(*this);
+        FillFields();
+    }
     // At opening the mode is decided afresh, against the size of the dialog opened before; a
     // complete animation that fits can be saved at once.
     const bool run = AnimationMatchesFields() && animation()->Complete();
@@ -90,7 +92,7 @@ void AnimationDialog::OnCommand(int id, unsigned code) {
             }
             return;
     }
-    if (code != EN_CHANGE || filling_) {
+    if (code != EN_CHANGE) {
         return;
     }
     if (RefreshesOn(id)) {

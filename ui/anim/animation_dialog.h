@@ -76,6 +76,4 @@ class AnimationDialog : public winsys::Dialog {
     const AnimationKind kind_;
     AnimationStore& store_;
     AnimationChoice& choice_;
-    // Text changes while the fields are filled at opening are the dialog's own.
-    bool filling_ = false;
 };

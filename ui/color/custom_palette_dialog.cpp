@@ -117,10 +117,6 @@ void CustomPaletteDialog::OnCommand(int id, unsigned code) {
 }
 
 void CustomPaletteDialog::OnColorBoxChanged(int id) {
-    if (ignoreChanges > 0) {
-        --ignoreChanges;
-        return;
-    }
     CControlColor* selected = SelectedSwatch();
     if (id <= kValue) {
         const auto degrees = static_cast<std::int16_t>(ReadCount(*this, kHue) & 0xFFFF);
@@ -189,8 +185,8 @@ LRESULT CustomPaletteDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
             }
             return 0;
         case WM_COLOR_SHOW: {
-            // Each of the six writes reports a change, which must not feed back.
-            ignoreChanges = 6;
+            // The colour shown is the controls' already: its six numbers must not feed back.
+            QuietChanges quiet(*this);
             const auto hsv = static_cast<std::uint32_t>(lParam);
             const Rgb rgb = UnpackRgb(static_cast<std::uint32_t>(wParam));
             SetItemInt(kHue, hsv >> 16);

@@ -51,8 +51,6 @@ class CustomPaletteDialog : public winsys::Dialog {
     std::unique_ptr<CControlPreview> preview;
     bool realTimePreview = false;
     bool smoothPreview = false;
-    // How many change notices of the six colour boxes are still to be ignored.
-    std::int8_t ignoreChanges = 0;
 
   protected:
     void OnInitDialog() override;

@@ -6,8 +6,6 @@
 
 using namespace winsys;
 
-int JuliaSetDialog::skipChanges = 0;
-
 JuliaSetDialog::JuliaSetDialog(CControlFractal& view, const CFractal* smallPicture)
     : Dialog(108), view_(view), smallPicture_(smallPicture) {}
 
@@ -53,14 +51,7 @@ void JuliaSetDialog::OnCommand(int id, unsigned code) {
             break;
         case kSeedX:
         case kSeedY:
-            if (code != EN_CHANGE || picker_ == nullptr) {
-                break;
-            }
-            if (skipChanges > 0) {
-                --skipChanges;
-                break;
-            }
-            {
+            if (code == EN_CHANGE && picker_ != nullptr) {
                 double x = ReadReal(*this, kSeedX);
                 double y = ReadReal(*this, kSeedY);
                 picker_->SetSeed(x, y);
@@ -72,7 +63,6 @@ void JuliaSetDialog::OnCommand(int id, unsigned code) {
 LRESULT JuliaSetDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SEED_PICKED: {
-            skipChanges = 2;
             // The picked seed as the picker has it; the message's numbers are rounded.
             CControlMand::Seed seed{static_cast<std::int32_t>(wParam) / 100000.0,
                                     static_cast<std::int32_t>(lParam) / 100000.0};
@@ -80,6 +70,8 @@ LRESULT JuliaSetDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 seed = picker_->TakePickedSeed().value_or(seed);
             }
             const double x = seed.x, y = seed.y;
+            // The picker has the seed already: showing it must not feed back.
+            QuietChanges quiet(*this);
             SetItemText(kSeedX, FormatReal(x, 15));
             SetItemText(kSeedY, FormatReal(y, 15));
             return 0;

@@ -24,10 +24,6 @@ class JuliaSetDialog : public winsys::Dialog {
     // Completed preview renders since the dialog opened.
     int previewRenders = 0;
 
-    // How many coming text changes of the two boxes the dialog caused itself; kept from one
-    // opening to the next.
-    static int skipChanges;
-
   protected:
     void OnInitDialog() override;
     void OnCommand(int id, unsigned code) override;

@@ -402,7 +402,9 @@ void Dialog::SetItemText(int id, std::string_view text) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(FromUtf8(text));
         edit->setCursorPosition(0);
-        Notify(id, EN_CHANGE);
+        if (quiet_ == 0) {
+            Notify(id, EN_CHANGE);
+        }
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (combo->isEditable()) {
             combo->setEditText(FromUtf8(text));

@@ -3,8 +3,9 @@
 // the close box arrive as OnCommand(IDCANCEL), which by default ends the dialog with IDCANCEL.
 // Controls are addressed by their template ids; notifications come as WM_COMMAND, sent
 // synchronously: EN_CHANGE for every change of an edit box's text, also by SetItemText, also
-// to the same text; BN_CLICKED; CBN_SELCHANGE when the person picks an item; trackbars send
-// WM_HSCROLL with the scroll code in the low word of wParam and their id in lParam.
+// to the same text (but not while a QuietChanges lives); BN_CLICKED; CBN_SELCHANGE when the person
+// picks an item; trackbars send WM_HSCROLL with the scroll code in the low word of wParam and their
+// id in lParam.
 #pragma once
 
 #include <QDialog>
@@ -51,6 +52,20 @@ class Dialog : public Window {
     void EndDialog(INT_PTR result);
     bool IsOpen() const { return dialog_ != nullptr && !ended_; }
     const resources::DialogTemplate* Template() const { return template_; }
+
+    // While one lives, the dialog's own changes of its boxes reach none of its handlers: text
+    // set by the program sends no EN_CHANGE, so the handlers hear only what the person does.
+    // Outside of one every set text is reported, as the dialogs that rely on it expect.
+    class QuietChanges {
+      public:
+        explicit QuietChanges(Dialog& dialog) : dialog_(dialog) { ++dialog_.quiet_; }
+        ~QuietChanges() { --dialog_.quiet_; }
+        QuietChanges(const QuietChanges&) = delete;
+        QuietChanges& operator=(const QuietChanges&) = delete;
+
+      private:
+        Dialog& dialog_;
+    };
 
     QWidget* GetItem(int id) const;  // null for an unknown id
     std::string GetItemText(int id) const;
@@ -111,6 +126,7 @@ class Dialog : public Window {
     std::map<int, int> buttonImages_;
     INT_PTR result_ = IDCANCEL;
     bool ended_ = false;
+    int quiet_ = 0;  // QuietChanges alive
 };
 
 }  // namespace winsys

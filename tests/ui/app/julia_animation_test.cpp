@@ -72,6 +72,14 @@ TEST_F(JuliaAnimation, OpensOnTheDefaultPathOverTheDefaultPicture) {
     });
 }
 
+// The fields filled at opening are no change of the person's: the rate of an animation of
+// another kind stays.
+TEST_F(JuliaAnimation, OpeningKeepsTheRateOfAnAnimationOfAnotherKind) {
+    window->animations.Replace<CExpAnimObject>(pool, r(), 2, 9, 2, 3, nullptr, 0);
+    Open([&](D& d) { EXPECT_EQ(d.GetItemText(D::kFramesPerSecond), "24"); });
+    EXPECT_EQ(animation()->fps, 9);
+}
+
 TEST_F(JuliaAnimation, TheSliderShowsTheSeedOfEachFrame) {
     Open([&](D& d) {
         ASSERT_TRUE(driver::MoveTrackbar(d, D::kFrameSlider, 12));

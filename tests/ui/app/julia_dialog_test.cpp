@@ -74,7 +74,6 @@ TEST_F(JuliaDialog, APickWritesTheBoxesWithoutASecondRenderAndOkShowsThatSeed) {
         EXPECT_EQ(d.GetItemText(1001), "-0.75");
         EXPECT_EQ(d.GetItemText(1003), "0");
         EXPECT_EQ(d.previewRenders, renders + 1);
-        EXPECT_EQ(JuliaSetDialog::skipChanges, 0);
         EXPECT_EQ(Bytes(d.preview()->pixels, 320, 256), JuliaPicture(-0.75, 0, 320, 256, 64));
 
         driver::Click(d.picker()->window, Qt::LeftButton, {0, 0});

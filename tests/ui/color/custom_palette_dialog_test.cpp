@@ -109,7 +109,6 @@ TEST_F(PaletteEditor, OpensOnABuiltinPaletteAndOkWithoutChangesRendersNothing) {
         EXPECT_EQ(d.GetItemText(1028), "8");
         EXPECT_EQ(d.GetItemText(1040), "64");
         EXPECT_EQ(ColorBoxes(d), (std::vector<std::string>{"0", "100", "19", "50", "0", "0"}));
-        EXPECT_EQ(d.ignoreChanges, 0);
         EXPECT_FALSE(d.IsChecked(1038));
         EXPECT_FALSE(d.IsChecked(1039));
         EXPECT_TRUE(d.IsItemEnabled(1037));
@@ -178,7 +177,6 @@ TEST_F(PaletteEditor, AClickedSwatchIsSelectedAloneAndItsNumbersDoNotFeedBack) {
         // six writes were swallowed, so the swatch keeps its exact colour.
         EXPECT_EQ(ColorBoxes(d), BoxesFor({11, 255, 174}, hsv));
         EXPECT_EQ(Held(swatch), (Rgb{12, 255, 174}));
-        EXPECT_EQ(d.ignoreChanges, 0);
         // A box edited afterwards is acted on again.
         EXPECT_TRUE(driver::TypeText(d, 1035, "0"));
         driver::ProcessEvents();

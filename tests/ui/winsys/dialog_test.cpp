@@ -79,6 +79,29 @@ TEST_F(DialogTest, ChangeNoticeArrivesBeforeSetItemTextReturns) {
     EXPECT_EQ(seen, (std::vector<std::string>{"x", "xy"}));
 }
 
+// The program's own changes inside a guard reach no handler, nested guards too; what the
+// person types is heard meanwhile, and the program's changes after the guard are again.
+TEST_F(DialogTest, QuietChangesHideOnlyTheProgramsChangesWhileTheyLast) {
+    demo::Dialog dialog;
+    RunDemo(dialog, [](demo::Dialog& d) {
+        {
+            Dialog::QuietChanges quiet(d);
+            d.SetItemText(demo::kPlain, "a");
+            {
+                Dialog::QuietChanges inner(d);
+                d.SetItemInt(demo::kDigits, 5);
+            }
+            d.SetItemText(demo::kPlain, "b");
+            EXPECT_EQ(d.GetItemText(demo::kPlain), "b");
+            drive::TypeText(d, demo::kReal, "1");
+        }
+        d.SetItemText(demo::kPlain, "c");
+        EXPECT_EQ(d.Commands(), (std::vector<Message>{Command(demo::kReal, EN_CHANGE),
+                                                      Command(demo::kPlain, EN_CHANGE)}));
+        d.EndDialog(IDOK);
+    });
+}
+
 TEST_F(DialogTest, DigitsOnlyBoxRefusesTypedNonDigitsButTakesPastedAndProgramText) {
     demo::Dialog dialog;
     RunDemo(dialog, [](demo::Dialog& d) {
