@@ -13,8 +13,9 @@ ExportResult ExportFrames(int count, const FramePixels& frame, FrameSink& sink,
     return {sink.Finish()};
 }
 
-VideoSink::VideoSink(const std::string& path, const VideoFormat& format)
-    : status_(writer_.Open(path, format)) {}
+VideoSink::VideoSink(const std::string& path, const VideoFormat& format,
+                     const std::string& metadata)
+    : status_(writer_.Open(path, format, metadata)) {}
 
 WriteStatus VideoSink::Add(const std::uint8_t* pixels) {
     return writer_.AddFrame(pixels);

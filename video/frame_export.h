@@ -39,7 +39,8 @@ ExportResult ExportFrames(int count, const FramePixels& frame, FrameSink& sink,
 // A video file as a sink: opened (and so checked) at once; check status() before use.
 class VideoSink : public FrameSink {
   public:
-    VideoSink(const std::string& path, const VideoFormat& format);
+    // metadata: the scene of the video, for its container's tag (see VideoWriter::Start).
+    VideoSink(const std::string& path, const VideoFormat& format, const std::string& metadata = {});
     const WriteStatus& status() const { return status_; }
 
     WriteStatus Add(const std::uint8_t* pixels) override;

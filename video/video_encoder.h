@@ -29,8 +29,10 @@ class VideoEncoder {
     virtual ~VideoEncoder() = default;
 
     // Sets up the container at file (which exists: it is opened again by name and truncated)
-    // and the encoder for format, which CheckVideoFormat has accepted.
-    virtual EncoderResult Start(const std::string& file, const VideoFormat& format) = 0;
+    // and the encoder for format, which CheckVideoFormat has accepted; metadata, when not empty,
+    // goes into the container's "quilvane" tag.
+    virtual EncoderResult Start(const std::string& file, const VideoFormat& format,
+                                const std::string& metadata) = 0;
     // One frame as VideoWriter::AddFrame takes it; pixels is not null.
     virtual EncoderResult AddFrame(const std::uint8_t* pixels) = 0;
     // Drains the encoder, finishes the container and closes the file.
@@ -43,3 +45,9 @@ class VideoEncoder {
 // owns, or null when out of memory.
 using CreateVideoEncoderFunction = VideoEncoder*();
 inline constexpr char kCreateVideoEncoderSymbol[] = "QuilvaneCreateVideoEncoder";
+
+// The library's second entry point: reads the "quilvane" tag of the video at path into text.
+// Ok with an empty text when the video has none; a failure says why the file could not be read
+// as a video.
+using ReadVideoTagFunction = EncoderResult(const std::string& path, std::string& text);
+inline constexpr char kReadVideoTagSymbol[] = "QuilvaneReadVideoTag";

@@ -37,15 +37,23 @@ VideoModule LoadVideoModule(const std::string& file) {
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const std::string error = LoaderError();
-        return {nullptr, error, SaysOutOfMemory(error)};
+        VideoModule failed;
+        failed.error = error;
+        failed.outOfMemory = SaysOutOfMemory(error);
+        return failed;
     }
     void* entry = dlsym(library, kCreateVideoEncoderSymbol);
-    if (entry == nullptr) {
-        VideoModule failed{nullptr, LoaderError()};
+    void* reader = entry != nullptr ? dlsym(library, kReadVideoTagSymbol) : nullptr;
+    if (reader == nullptr) {
+        VideoModule failed;
+        failed.error = LoaderError();
         dlclose(library);
         return failed;
     }
-    return {reinterpret_cast<CreateVideoEncoderFunction*>(entry), {}};
+    VideoModule loaded;
+    loaded.create = reinterpret_cast<CreateVideoEncoderFunction*>(entry);
+    loaded.readTag = reinterpret_cast<ReadVideoTagFunction*>(reader);
+    return loaded;
 }
 
 VideoModule VideoModuleLoader::Get() {

@@ -10,8 +10,9 @@
 
 struct VideoModule {
     CreateVideoEncoderFunction* create = nullptr;  // null when the library could not be loaded
-    std::string error;                             // then the loader's explanation
-    bool outOfMemory = false;                      // memory ran short while loading it
+    ReadVideoTagFunction* readTag = nullptr;
+    std::string error;         // then the loader's explanation
+    bool outOfMemory = false;  // memory ran short while loading it
 
     // Ok when the library is there; otherwise why no video named path can be written.
     WriteStatus StatusFor(const std::string& path) const;

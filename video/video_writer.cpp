@@ -211,7 +211,7 @@ WriteStatus VideoWriter::Create(const std::string& path) {
     return {};
 }
 
-WriteStatus VideoWriter::Start(const VideoFormat& format) {
+WriteStatus VideoWriter::Start(const VideoFormat& format, const std::string& metadata) {
     State& s = *state_;
     if (auto refused = s.Enter(s.started    ? "the video has already started"
                                : !s.created ? "the video is not open"
@@ -219,21 +219,22 @@ WriteStatus VideoWriter::Start(const VideoFormat& format) {
         return *refused;
     }
     if (!s.Keep(CheckVideoFormat(s.path, format)).ok() ||
-        !s.Keep(s.encoder->Start(s.file->temporaryPath(), format)).ok()) {
+        !s.Keep(s.encoder->Start(s.file->temporaryPath(), format, metadata)).ok()) {
         return s.status;
     }
     s.started = true;
     return {};
 }
 
-WriteStatus VideoWriter::Open(const std::string& path, const VideoFormat& format) {
+WriteStatus VideoWriter::Open(const std::string& path, const VideoFormat& format,
+                              const std::string& metadata) {
     // A refused format creates nothing, not even the temporary.
     const WriteStatus checked = CheckVideoFormat(path, format);
     if (!checked.ok()) {
         return state_->Keep(checked);
     }
     const WriteStatus created = Create(path);
-    return created.ok() ? Start(format) : created;
+    return created.ok() ? Start(format, metadata) : created;
 }
 
 WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {

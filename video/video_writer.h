@@ -54,10 +54,12 @@ class VideoWriter {
     // Creates the temporary beside path; the target is not touched yet. Once per writer.
     WriteStatus Create(const std::string& path);
     // Sets up the stream and its encoder (after Create, once). Checks format as
-    // CheckVideoFormat does.
-    WriteStatus Start(const VideoFormat& format);
+    // CheckVideoFormat does. metadata: the parameters the video was made from, kept in a
+    // "quilvane" tag of the container (.mkv and .mp4; an .avi has no place for it); empty: none.
+    WriteStatus Start(const VideoFormat& format, const std::string& metadata = {});
     // Create and Start in one.
-    WriteStatus Open(const std::string& path, const VideoFormat& format);
+    WriteStatus Open(const std::string& path, const VideoFormat& format,
+                     const std::string& metadata = {});
 
     // Encodes one frame of width x height pixels: blue, green, red, rows without gaps, row 0
     // at the bottom (PixelBuffer bytes). The bytes are only read.

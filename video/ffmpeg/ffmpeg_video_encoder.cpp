@@ -213,7 +213,7 @@ const CodecRecipe kRecipes[] = {
     {VideoCodec::kUncompressed, "avi", nullptr, AV_PIX_FMT_BGR24, nullptr, ConfigureNothing,
      "flipped_raw_rgb=1"},
     {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, ToBt709Yuv420, ConfigureH264,
-     "movflags=+faststart"},
+     "movflags=+faststart+use_metadata_tags"},
     {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, ToBgr0, ConfigureFfv1, ""},
 };
 
@@ -276,7 +276,8 @@ class FfmpegVideoEncoder final : public VideoEncoder {
         avformat_free_context(container_);
     }
 
-    EncoderResult Start(const std::string& file, const VideoFormat& format) override;
+    EncoderResult Start(const std::string& file, const VideoFormat& format,
+                        const std::string& metadata) override;
     EncoderResult AddFrame(const std::uint8_t* pixels) override;
     EncoderResult Finish() override;
     void Close() override {
@@ -384,7 +385,8 @@ EncoderResult FfmpegVideoEncoder::FreeFrame(AVFrame*& frame) {
     return {};
 }
 
-EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoFormat& format) {
+EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoFormat& format,
+                                        const std::string& metadata) {
     lastFfmpegError.clear();
     format_ = format;
     recipe_ = &RecipeOf(format.codec);
@@ -392,6 +394,10 @@ EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoForm
     int error = avformat_alloc_output_context2(&container_, nullptr, recipe_->muxer, file.c_str());
     if (error < 0 || container_ == nullptr) {
         return FfmpegFailure(WriteCode::EncoderError, "container set-up", error);
+    }
+    if (!metadata.empty() &&
+        av_dict_set(&container_->metadata, "quilvane", metadata.c_str(), 0) < 0) {
+        return Failure(WriteCode::EncoderError, "out of memory");
     }
     stream_ = avformat_new_stream(container_, nullptr);
     if (stream_ == nullptr) {
@@ -533,4 +539,22 @@ EncoderResult FfmpegVideoEncoder::Finish() {
 
 extern "C" __attribute__((visibility("default"))) VideoEncoder* QuilvaneCreateVideoEncoder() {
     return new (std::nothrow) FfmpegVideoEncoder;
+}
+
+extern "C" __attribute__((visibility("default"))) EncoderResult QuilvaneReadVideoTag(
+    const std::string& path, std::string& text) {
+    text.clear();
+    lastFfmpegError.clear();
+    AVFormatContext* container = nullptr;
+    int error = avformat_open_input(&container, path.c_str(), nullptr, nullptr);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotCreate, "cannot be read as a video", error);
+    }
+    // Matroska names its tags in capitals.
+    EncoderResult result;
+    if (const AVDictionaryEntry* tag = av_dict_get(container->metadata, "quilvane", nullptr, 0)) {
+        text = tag->value;
+    }
+    avformat_close_input(&container);
+    return result;
 }
