@@ -9,6 +9,7 @@
 
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
+#include "core/params/scene_file.h"
 
 namespace cli {
 
@@ -43,6 +44,15 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
         return parsed.exitCode;
     }
     const AnimationSettings& s = *parsed.settings;
+    for (const std::string& warning : parsed.warnings) {
+        std::cerr << "quilvane-render: " << warning << "\n";
+    }
+    if (!s.picture.saveParams.empty()) {
+        if (const WriteStatus saved = WriteSceneFile(s.picture.saveParams, SceneOfAnimation(s));
+            !saved.ok()) {
+            return Fail(saved.message);
+        }
+    }
     // Opened before rendering, so no computing time is spent on a file that cannot be written.
     OpenedSink opened(s);
     if (!opened.status().ok()) {
@@ -64,6 +74,13 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
     }
     if (!written.ok()) {
         return Fail(written.message);
+    }
+    if (s.output.bmpPattern) {
+        // The frames' parameters beside them, as a video keeps them in its container.
+        const std::string file = SceneFileOfPattern(s.output);
+        if (const WriteStatus saved = WriteSceneFile(file, SceneOfAnimation(s)); !saved.ok()) {
+            return Fail(saved.message);
+        }
     }
     return 0;
 }

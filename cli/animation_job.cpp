@@ -11,6 +11,7 @@
 #include "core/messages/message_core.h"
 #include "core/output/bmp_writer.h"
 #include "core/output/file_replacement.h"
+#include "core/params/scene_file.h"
 #include "video/frame_export.h"
 #include "video/video_writer.h"
 
@@ -89,12 +90,33 @@ OpenedSink::OpenedSink(const AnimationSettings& s) {
         status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, "not a video file name");
         return;
     }
-    auto sink = std::make_unique<VideoSink>(s.output.path, format);
+    auto sink = std::make_unique<VideoSink>(s.output.path, format, SceneText(SceneOfAnimation(s)));
     status_ = sink->status();
     sink_ = std::move(sink);
 }
 
 OpenedSink::~OpenedSink() = default;
+
+Scene SceneOfAnimation(const AnimationSettings& s) {
+    // The source's scene, from a renderer too small to cost anything.
+    RenderSettings small = s.picture;
+    small.width = 10;
+    small.height = 1;
+    Scene scene = SceneOf(*MakeRendererFor(small));
+    scene.width = s.picture.width;
+    scene.height = s.picture.height;
+    SceneAnimation animation{.description = s.animation, .keys = s.keys, .seedPoints = {}};
+    for (const PlanePoint& p : s.seedPath) {
+        animation.seedPoints.emplace_back(p.x, p.y);
+    }
+    scene.animation = std::move(animation);
+    return scene;
+}
+
+std::string SceneFileOfPattern(const FrameOutput& output) {
+    std::string after = output.after.substr(0, output.after.size() - 4);  // without ".bmp"
+    return output.before + after + ".qvp";
+}
 
 int FramesInFlight(unsigned workerCount) {
     // Two a worker: each finds its next frame queued while the finished ones are written.

@@ -13,6 +13,7 @@
 #include "core/anim/zoom_path.h"
 #include "core/engine/fractal.h"
 #include "core/output/write_status.h"
+#include "core/params/scene.h"
 #include "video/frame_export.h"
 
 namespace cli {
@@ -46,6 +47,13 @@ class OpenedSink {
     WriteStatus status_;
     std::unique_ptr<FrameSink> sink_;
 };
+
+// The scene of the animation: its source picture with the animation's description and path,
+// as its video's tag, its frames' parameter file and --save-params keep it.
+Scene SceneOfAnimation(const AnimationSettings& settings);
+
+// Where a BMP series keeps its scene: the pattern without its number field, as a .qvp.
+std::string SceneFileOfPattern(const FrameOutput& output);
 
 // How many frames are in flight at once on workerCount workers, at most.
 int FramesInFlight(unsigned workerCount);

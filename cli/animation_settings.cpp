@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "video/video_scene.h"
+
 namespace cli {
 
 namespace {
@@ -338,11 +340,55 @@ void ReadExponents(const RawAnimation& raw, AnimationDescription& a) {
     a.finalExponent = ReadReal("--exponents", f[1]);
 }
 
+// The value of an option in args ("--x V" or "--x=V"), or "".
+std::string ValueOf(const std::vector<std::string>& args, const std::string& option) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == option && i + 1 < args.size()) {
+            return args[i + 1];
+        }
+        if (args[i].rfind(option + "=", 0) == 0) {
+            return args[i].substr(option.size() + 1);
+        }
+    }
+    return "";
+}
+
+// The animation of the scene a --params file holds, if it holds one (the picture options report
+// a file that cannot be read).
+std::optional<SceneAnimation> ParamsAnimation(const std::vector<std::string>& args) {
+    const std::string file = ValueOf(args, "--params");
+    if (file.empty()) {
+        return std::nullopt;
+    }
+    SceneRead read = ReadSceneOfFile(file);
+    return read.scene ? read.scene->animation : std::nullopt;
+}
+
 AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pictureArgs,
                             ParseOutcome& picture) {
     AnimationSettings s;
     AnimationDescription& a = s.animation;
-    const std::string& kind = Required(raw, "--animation", "the kind of animation");
+    // A parameter file's animation: its inputs stand where the options leave them out.
+    const std::optional<SceneAnimation> scene = ParamsAnimation(pictureArgs);
+    const char* sceneKind = nullptr;
+    if (scene) {
+        for (const auto& [name, value] :
+             {std::pair{"exponent", AnimationKind::Exponent},
+              std::pair{"julia", AnimationKind::Julia}, std::pair{"zoom", AnimationKind::Zoom}}) {
+            sceneKind = value == scene->description.kind ? name : sceneKind;
+        }
+    }
+    const std::string kind = raw.given("--animation") || !scene
+                                 ? Required(raw, "--animation", "the kind of animation")
+                                 : std::string(sceneKind);
+    const bool fromScene = scene && kind == sceneKind;
+    if (fromScene) {
+        a = scene->description;
+        s.keys = scene->keys;
+        for (const auto& [x, y] : scene->seedPoints) {
+            s.seedPath.push_back({x, y});
+        }
+    }
     if (kind == "exponent") {
         a.kind = AnimationKind::Exponent;
     } else if (kind == "julia") {
@@ -398,24 +444,38 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
 
     switch (a.kind) {
         case AnimationKind::Exponent:
-            a.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"),
-                                 kValidated);
-            ReadExponents(raw, a);
+            if (!fromScene || raw.given("--frames")) {
+                a.frames = ReadCount("--frames", Required(raw, "--frames", "the number of frames"),
+                                     kValidated);
+            }
+            if (!fromScene || raw.given("--exponents")) {
+                ReadExponents(raw, a);
+            }
             break;
         case AnimationKind::Julia:
-            a.iterations = s.picture.iterations;
-            s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
+            if (!fromScene || Names(pictureArgs, "--iterations")) {
+                a.iterations = s.picture.iterations;
+            }
+            if (!fromScene || raw.given("--seed-path")) {
+                s.seedPath = ReadSeedPath(Required(raw, "--seed-path", "the seed path"));
+            }
             a.points = static_cast<std::int64_t>(s.seedPath.size());
-            a.framesPerSegment = ReadCount(
-                "--frames-per-segment",
-                Required(raw, "--frames-per-segment", "the frames per segment"), kValidated);
+            if (!fromScene || raw.given("--frames-per-segment")) {
+                a.framesPerSegment = ReadCount(
+                    "--frames-per-segment",
+                    Required(raw, "--frames-per-segment", "the frames per segment"), kValidated);
+            }
             break;
         case AnimationKind::Zoom:
-            s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
+            if (!fromScene || raw.given("--keys")) {
+                s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
+            }
             a.steps = static_cast<std::int64_t>(s.keys.size());
-            a.framesPerStep =
-                ReadCount("--frames-per-step",
-                          Required(raw, "--frames-per-step", "the frames per step"), kValidated);
+            if (!fromScene || raw.given("--frames-per-step")) {
+                a.framesPerStep = ReadCount(
+                    "--frames-per-step", Required(raw, "--frames-per-step", "the frames per step"),
+                    kValidated);
+            }
             break;
     }
     // The explorer's rules, then what only the command line bounds.
@@ -458,7 +518,7 @@ std::string FrameOutput::FrameFile(std::int64_t k) const {
 }
 
 bool AsksForAnimation(const std::vector<std::string>& args) {
-    return Names(args, "--animation");
+    return Names(args, "--animation") || ParamsAnimation(args).has_value();
 }
 
 AnimationParseOutcome ParseAnimationArguments(const std::vector<std::string>& args) {
@@ -478,6 +538,7 @@ AnimationParseOutcome ParseAnimationArguments(const std::vector<std::string>& ar
             return outcome;
         }
         outcome.settings = std::move(s);
+        outcome.warnings = std::move(picture.warnings);
         return outcome;
     } catch (const BadValue& e) {
         outcome.exitCode = 2;

@@ -46,6 +46,7 @@ struct AnimationParseOutcome {
     std::optional<AnimationSettings> settings;
     int exitCode = 0;
     std::string text;
+    std::vector<std::string> warnings;  // of a parameter file read, for the standard error
 };
 
 // Whether a command line asks for an animation (it names --animation).

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cli/render_job.h"
-#include "core/params/scene_file.h"
+#include "video/video_scene.h"
 
 namespace cli {
 
@@ -258,7 +258,7 @@ RenderSettings FromScene(const Scene& scene) {
 RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnings) {
     RenderSettings s;
     if (!raw.params.empty()) {
-        SceneRead read = ReadSceneFile(raw.params);
+        SceneRead read = ReadSceneOfFile(raw.params);
         if (!read.scene) {
             throw BadValue("--params", read.problem);
         }

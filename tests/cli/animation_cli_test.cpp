@@ -303,3 +303,57 @@ TEST_F(AnimationProgram, RefusesBeforeRenderingAndNamesTheFault) {
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.find("--animation zoom --keys"), std::string::npos);
 }
+
+namespace {
+
+// The frames of a BMP series, in order.
+std::vector<std::string> Frames(const fs::path& dir, const std::string& stem, int count) {
+    std::vector<std::string> frames;
+    for (int k = 0; k < count; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%02d.bmp", stem.c_str(), k);
+        frames.push_back(ReadFile(dir / name));
+    }
+    return frames;
+}
+
+TEST_F(AnimationProgram, AnAnimationOpensAgainFromItsVideoAndItsFramesParameterFile) {
+    const Args julia = {"--animation",
+                        "julia",
+                        "--seed-path",
+                        "-0.8,0.156 0.3,0.5 0.1,0.6",
+                        "--frames-per-segment",
+                        "2",
+                        "--size",
+                        "32x16",
+                        "--fps",
+                        "12",
+                        "--iterations",
+                        "90",
+                        "--coloring",
+                        "smooth",
+                        "--palette",
+                        "2"};
+    ASSERT_EQ(Run(With(julia, {"--output", (dir / "a%02d.bmp").string()})), 0) << err;
+    ASSERT_EQ(Run(With(julia, {"--output", (dir / "a.mkv").string()})), 0) << err;
+    const auto original = Frames(dir.path(), "a", 4);
+    ASSERT_FALSE(original[3].empty());
+    // The series keeps its scene beside it; the video in its container.
+    for (const std::string source : {"a.qvp", "a.mkv"}) {
+        const std::string stem = "from_" + source.substr(2) + "_";
+        ASSERT_EQ(Run({"--params", (dir / source).string(), "--output",
+                       (dir / (stem + "%02d.bmp")).string()}),
+                  0)
+            << source << ": " << err;
+        EXPECT_EQ(Frames(dir.path(), stem, 4), original) << source;
+    }
+    // An option beside the file changes its animation: one frame a segment.
+    ASSERT_EQ(Run({"--params", (dir / "a.qvp").string(), "--frames-per-segment", "1", "--output",
+                   (dir / "one%02d.bmp").string()}),
+              0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir / "one01.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "one02.bmp"));
+}
+
+}  // namespace
