@@ -292,9 +292,9 @@ template <typename Kind>
 class BusyTimed : public Kind {
   public:
     using Kind::Kind;
-    void Render(int firstColumn, int columnStep) override {
+    void RenderShare(const ColumnShare& share) override {
         const auto start = Clock::now();
-        Kind::Render(firstColumn, columnStep);
+        Kind::RenderShare(share);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::lock_guard guard(lock);
         busy += seconds;
@@ -487,10 +487,10 @@ class TimedFrame : public CMandelbrot {
         Clock::time_point begin, end;
         bool own;
     };
-    void Render(int firstColumn, int columnStep) override {
-        const bool own = !RenderThreadPool::HelpingHere();
+    void RenderShare(const ColumnShare& share) override {
+        const bool own = !share.Helping();
         const auto begin = Clock::now();
-        CMandelbrot::Render(firstColumn, columnStep);
+        CMandelbrot::RenderShare(share);
         const Span span{std::this_thread::get_id(), begin, Clock::now(), own};
         std::lock_guard guard(lock);
         spans.push_back(span);

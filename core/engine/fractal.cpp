@@ -34,8 +34,8 @@ void CFractal::StartRender() {
         Render(0, 1);
         return;
     }
-    batch->ClearJobs(this);
-    batch->AddJob(this, -1);
+    batch->ClearJobs(&job);
+    batch->AddJob(&job, -1);
     batch->StartJobs();
 }
 
@@ -252,23 +252,6 @@ bool CFractal::CostlyColumns() const {
     return iterations * stepCost > 2000;
 }
 
-void CFractal::BeginPart() {
-    if (partsComputing_++ == 0) {
-        nextChunk_ = 0;  // the first part of a new run
-    }
-    ++partsReporting_;
-    cancel = false;
-    done = false;
-}
-
-void CFractal::WithdrawPart() {
-    --partsComputing_;
-    if (--partsReporting_ == 0) {
-        cancel = false;
-        done = true;
-    }
-}
-
 void CFractal::Init(const CFractal* source) {
     AcceptHelp();
     if (source == nullptr) {
@@ -280,26 +263,6 @@ void CFractal::Init(const CFractal* source) {
     ApplyView(source->View());
     FillBuiltinPalettes();
     ApplyColoring(source->CurrentColoring());
-}
-
-namespace {
-// True for the part that brings the count to zero; a Render called without BeginPart (a
-// synchronous whole picture) counts as its own last part.
-bool FinishOne(std::atomic<int>& count) {
-    int before = count.fetch_sub(1);
-    if (before <= 0) {
-        count.fetch_add(1);
-        return true;
-    }
-    return before == 1;
-}
-}  // namespace
-
-bool CFractal::FinishComputing() {
-    return FinishOne(partsComputing_);
-}
-bool CFractal::FinishReporting() {
-    return FinishOne(partsReporting_);
 }
 
 void CFractal::DeliverNotice(winsys::UINT message, bool send) {

@@ -13,10 +13,10 @@
 
 #include "core/common/pixel_buffer.h"
 #include "core/engine/coloring.h"
+#include "core/engine/column_run.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
 #include "core/engine/palette.h"
-#include "core/engine/render_pool.h"
 #include "core/engine/view_history.h"
 #include "core/messages/message_core.h"
 #include "core/messages/private_messages.h"
@@ -25,20 +25,15 @@
 // kept only when above 1 (and within 32 bits).
 int ScaledIterations(int iterations, bool increase);
 
+class RenderBatch;
+
 class CFractal {
   public:
     // A view kept in the history; a step back restores its bounds and zoom only.
     using ViewRecord = FractalView;
     static constexpr int historyCapacity = ViewHistory::historyCapacity;
-    // How many neighbouring columns a part of a run on the pool takes at a time. Costly views
-    // take fewer towards the end (a 32nd of what is left, at least 4), so that a chunk taken
-    // last does not keep the other workers waiting long; cheap ones keep 16, as more chunks
-    // would cost them more than they save.
-    static constexpr int kChunkColumns = 16;
-    static constexpr int ChunkColumns(int columnsLeft, bool costly) {
-        return costly ? std::clamp(columnsLeft / 32, 4, kChunkColumns) : kChunkColumns;
-    }
-    // Whether this view's columns are costly: more than some 2000 plain steps a pixel.
+    // Whether this view's columns are costly: more than some 2000 plain steps a pixel (they
+    // are handed out in smaller chunks towards the end of a run, ColumnRun).
     bool CostlyColumns() const;
 
     // 640 x 512 with its own zeroed picture; not computing (done).
@@ -51,7 +46,9 @@ class CFractal {
 
     virtual void FillBuiltinPalettes() = 0;
     // Computes columns firstColumn, firstColumn + columnStep, ... in the calling thread.
-    virtual void Render(int firstColumn, int columnStep) = 0;
+    virtual void Render(int firstColumn, int columnStep) { RenderShare({firstColumn, columnStep}); }
+    // What one Render call computes: a share of its own, or a part of a run on the pool.
+    virtual void RenderShare(const ColumnShare& share) = 0;
     // Has the whole picture computed by the worker threads of batch (replacing this renderer's
     // jobs still queued there) and returns at once; with no batch, computes it here.
     virtual void StartRender();
@@ -97,18 +94,6 @@ class CFractal {
     // history was drawn with another limit, exponent, seed or colouring than the renderer's now.
     bool StepBack();
 
-    // The thread pool announces each part of a run before any part starts, so that the run's
-    // end (blur, done) is known to come with its last part; a part it drops unstarted is
-    // withdrawn again.
-    void BeginPart();
-    void WithdrawPart();
-    // Parts announced that have not ended yet: a run is under way or queued.
-    int PartsOutstanding() const { return partsReporting_.load(); }
-    // For the pool: whether a worker may help the run under way, and how many do (under
-    // the pool's lock).
-    bool TakesHelp() const { return acceptsHelp_ && nextChunk_.load() < width; }
-    int helpers = 0;
-
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;
     ViewHistory history;
@@ -132,17 +117,18 @@ class CFractal {
     int iterations = 0;
 
   protected:
-    // Render for both kinds: a Mandelbrot share (c is the pixel's point, cancel seen before
-    // every step, the completion notice posted) or a Julia share of the seed (notice sent).
-    void RenderShare(int firstColumn, int columnStep, bool mandelbrot, double seedX, double seedY);
+    // RenderShare for both kinds: a Mandelbrot share (c is the pixel's point, cancel seen
+    // before every step, the completion notice posted) or a Julia share of the seed (notice
+    // sent).
+    void ComputeShare(const ColumnShare& share, bool mandelbrot, double seedX, double seedY);
 
     // The share of a run common to both kinds: every column of the share computed by
-    // computeColumn(x), the progress notices,
-    // the blur by the last part, the completion notice (sent or posted) and the end of the run.
+    // computeColumn(x), the progress notices, the blur by the last part, the completion notice
+    // (sent or posted) and the end of the run.
     template <typename ColumnFn>
-    void RunColumns(int firstColumn, int columnStep, bool sendDone, ColumnFn&& computeColumn);
-    // A renderer whose Render computes its columns through RunColumns may take help.
-    void AcceptHelp() { acceptsHelp_ = true; }
+    void RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& computeColumn);
+    // A renderer whose RenderShare computes its columns through RunColumns may take help.
+    void AcceptHelp() { run_.AcceptHelp(); }
 
     // Without a source: the kind's default view and palettes, palette 0. With one of the same
     // kind: its view (with the seed), then its colouring and palettes, so that the copy
@@ -154,26 +140,21 @@ class CFractal {
     // The view now with what its picture is drawn with.
     ViewHistory::Entry HistoryEntry() const;
 
-    bool FinishComputing();
-    bool FinishReporting();
     void DeliverNotice(winsys::UINT message, bool send);
 
-    std::atomic<int> partsComputing_{0};
-    std::atomic<int> partsReporting_{0};
-    std::atomic<int> nextChunk_{0};  // the first column no part of the run has taken yet
-    bool acceptsHelp_ = false;
+    // Each part of a run on the pool is a RenderShare with its context.
+    ColumnRun run_{done, cancel, width, [this](const ColumnShare& share) { RenderShare(share); }};
 
-    template <typename Column>
-    void TakeChunks(Column& column, bool helping);
+  public:
+    // The renderer's runs as the pool computes them: what RenderBatch::AddJob takes.
+    PoolJob& job = run_;
 };
 
 template <typename ColumnFn>
-void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
-                          ColumnFn&& computeColumn) {
-    const bool onPool = RenderThreadPool::ComputesHere(this);
+void CFractal::RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& computeColumn) {
     // A renderer is computed by one run at a time: no synchronous render while the pool
     // still has parts of it.
-    assert(onPool || partsReporting_.load() == 0);
+    assert(share.part != nullptr || run_.PartsOutstanding() == 0);
     const int progressEvery = width / 10;
     auto column = [&](int x) {
         if (!cancel.load(std::memory_order_relaxed)) {
@@ -183,51 +164,20 @@ void CFractal::RunColumns(int firstColumn, int columnStep, bool sendDone,
             DeliverNotice(winsys::WM_PROGRESS_STEP, true);
         }
     };
-    if (RenderThreadPool::HelpingHere()) {
+    const bool costly = CostlyColumns();
+    if (share.Helping()) {
         // A worker with nothing of its own computes chunks of the run; its parts end it.
-        TakeChunks(column, true);
+        run_.Compute(share, costly, column);
         return;
     }
     done = false;
-    if (onPool) {
-        // The parts of a run on the pool, and idle workers that help them, take chunks of
-        // columns as they get to them, so none stands idle while columns are left.
-        TakeChunks(column, false);
-        RenderThreadPool::PartComputed();  // and the helpers' last chunks with it
-    } else {
-        for (int x = firstColumn; x < width; x += std::max(columnStep, 1)) {
-            column(x);
-        }
-    }
-    if (FinishComputing() && !cancel.load()) {
+    run_.Compute(share, costly, column);
+    if (run_.FinishComputing() && !cancel.load()) {
         Blur();
     }
-    RenderThreadPool::PartEnding();
+    if (share.part != nullptr) {
+        share.part->ending = true;
+    }
     DeliverNotice(winsys::WM_COMPUTE_DONE, sendDone);
-    if (FinishReporting()) {
-        cancel = false;
-        done = true;
-    }
-}
-
-template <typename Column>
-void CFractal::TakeChunks(Column& column, bool helping) {
-    // Contiguous chunks, not single columns: neighbouring columns share the cache lines of
-    // every row.
-    const bool costly = CostlyColumns();
-    for (;;) {
-        int start = nextChunk_.load(std::memory_order_relaxed), size;
-        do {
-            size = ChunkColumns(width - start, costly);
-        } while (start < width && !nextChunk_.compare_exchange_weak(start, start + size));
-        if (start >= width) {
-            return;
-        }
-        for (int x = start; x < std::min(width, start + size); ++x) {
-            column(x);
-        }
-        if (helping && RenderThreadPool::WorkWaiting()) {
-            return;  // work of its own for this worker
-        }
-    }
+    run_.FinishReporting();
 }

@@ -14,8 +14,8 @@ void CJulia::FillBuiltinPalettes() {
     customTable = builtinTables[0];
 }
 
-void CJulia::Render(int firstColumn, int columnStep) {
-    RenderShare(firstColumn, columnStep, false, seedX, seedY);
+void CJulia::RenderShare(const ColumnShare& share) {
+    ComputeShare(share, false, seedX, seedY);
 }
 
 FractalView CJulia::View() const {

@@ -9,7 +9,7 @@ class CJulia : public CFractal {
     CJulia(int width, int height, winsys::HWND notifyWindow, const CJulia* source = nullptr);
 
     void FillBuiltinPalettes() override;
-    void Render(int firstColumn, int columnStep) override;
+    void RenderShare(const ColumnShare& share) override;
     void ResetView() override { ApplyView(DefaultView(kKind)); }
     // With the seed.
     FractalView View() const override;

@@ -16,6 +16,6 @@ void CMandelbrot::FillBuiltinPalettes() {
     customTable = builtinTables[0];
 }
 
-void CMandelbrot::Render(int firstColumn, int columnStep) {
-    RenderShare(firstColumn, columnStep, true, 0, 0);
+void CMandelbrot::RenderShare(const ColumnShare& share) {
+    ComputeShare(share, true, 0, 0);
 }

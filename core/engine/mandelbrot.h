@@ -12,7 +12,7 @@ class CMandelbrot : public CFractal {
                 const CMandelbrot* source = nullptr);
 
     void FillBuiltinPalettes() override;
-    void Render(int firstColumn, int columnStep) override;
+    void RenderShare(const ColumnShare& share) override;
     void ResetView() override { ApplyView(DefaultView(kKind)); }
 
     static constexpr FractalKind kKind = FractalKind::Mandelbrot;

@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <system_error>
 
-#include "core/engine/fractal.h"
 #include "core/messages/message_core.h"
-
-thread_local RenderThreadPool* RenderThreadPool::threadPool_ = nullptr;
-thread_local RenderThreadPool::Task* RenderThreadPool::threadTask_ = nullptr;
 
 unsigned RenderThreadPool::AvailableProcessors() {
     cpu_set_t set;
@@ -26,15 +23,28 @@ unsigned RenderThreadPool::AvailableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-RenderThreadPool::RenderThreadPool(unsigned count)
-    : workerCount(count == 0 ? AvailableProcessors() : count) {
-    for (unsigned w = 0; w < workerCount; ++w) {
+RenderThreadPool::RenderThreadPool(unsigned count, const ThreadStarter& start)
+    : workerCount(StartWorkers(count == 0 ? AvailableProcessors() : count, start)) {}
+
+unsigned RenderThreadPool::StartWorkers(unsigned count, const ThreadStarter& start) {
+    for (unsigned w = 0; w < count; ++w) {
         workers_.push_back(std::make_unique<Worker>());
     }
-    running_ = static_cast<int>(workerCount);
-    for (unsigned w = 0; w < workerCount; ++w) {
-        threads_.emplace_back([this, w] { WorkerLoop(w); });
+    for (unsigned w = 0; w < count; ++w) {
+        std::function<void()> loop = [this, w] { WorkerLoop(w); };
+        try {
+            threads_.push_back(start ? start(std::move(loop)) : std::thread(std::move(loop)));
+        } catch (const std::system_error&) {
+            if (w == 0) {
+                throw;
+            }
+            // A system short of threads (a process limit, memory for the stacks): the workers
+            // that started do the work of all; the others never get a part.
+            break;
+        }
+        ++running_;
     }
+    return static_cast<unsigned>(threads_.size());
 }
 
 RenderThreadPool::~RenderThreadPool() {
@@ -57,16 +67,16 @@ RenderThreadPool::~RenderThreadPool() {
 }
 
 RenderThreadPool::Released::~Released() {
-    batch.reset();  // first: it waits until no worker holds the renderer
-    renderer.reset();
+    batch.reset();  // first: it waits until no worker holds a part of it
+    computed.reset();
 }
 
 void RenderThreadPool::ReleaseWhenIdle(std::unique_ptr<RenderBatch> batch,
-                                       std::unique_ptr<CFractal> renderer) {
+                                       std::shared_ptr<void> computed) {
     assert(&batch->Pool() == this);
     auto released = std::make_unique<Released>();
     released->batch = std::move(batch);
-    released->renderer = std::move(renderer);
+    released->computed = std::move(computed);
     {
         std::lock_guard guard(lock_);
         RenderBatch* b = released->batch.get();
@@ -128,40 +138,8 @@ bool RenderThreadPool::AllIdle() {
                        [](const auto& worker) { return !worker->handed && !worker->current; });
 }
 
-void RenderThreadPool::PartEnding() {
-    if (threadTask_ == nullptr) {
-        return;
-    }
-    std::lock_guard guard(threadPool_->lock_);
-    threadPool_->CountDone(*threadTask_);
-}
-
-bool RenderThreadPool::ComputesHere(const CFractal* renderer) {
-    return threadTask_ != nullptr && threadTask_->renderer == renderer;
-}
-
-bool RenderThreadPool::HelpingHere() {
-    return threadTask_ != nullptr && threadTask_->help;
-}
-
-void RenderThreadPool::PartComputed() {
-    if (threadTask_ == nullptr) {
-        return;
-    }
-    RenderThreadPool& pool = *threadPool_;
-    std::unique_lock guard(pool.lock_);
-    threadTask_->computed = true;
-    CFractal* renderer = threadTask_->renderer;
-    // A helper lets go under this lock, after its last touch of the renderer.
-    pool.idleChanged_.wait(guard, [renderer] { return renderer->helpers == 0; });
-}
-
-bool RenderThreadPool::WorkWaiting() {
-    return threadPool_ != nullptr && threadPool_->workWaiting_.load(std::memory_order_relaxed);
-}
-
 void RenderThreadPool::WakeIdle(unsigned except) {
-    for (unsigned w = 0; w < workerCount; ++w) {
+    for (unsigned w = 0; w < workers_.size(); ++w) {
         const Worker& worker = *workers_[w];
         if (w != except && !worker.handed && !worker.current) {
             worker.wakeUp.release();
@@ -175,15 +153,20 @@ std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::HelpTask() {
     }
     for (const auto& worker : workers_) {
         for (const Task* part : {worker->current.get(), worker->handed.get()}) {
-            // Through a part that has not taken its last chunk: that part then waits for
-            // the helper before it ends the run, so the renderer outlives the help.
-            if (part == nullptr || part->help || part->computed || !part->renderer->TakesHelp()) {
+            // The job agrees only while none of its parts has taken its last chunk: they
+            // then wait for the helper before they end the run, so the job outlives the help.
+            if (part == nullptr || part->help || !part->job->JoinAsHelper()) {
                 continue;
             }
-            auto help = std::make_unique<Task>(*part);
+            auto help = std::make_unique<Task>();
+            help->firstColumn = part->firstColumn;
+            help->columnStep = part->columnStep;
             help->help = true;
+            help->workWaiting = &workWaiting_;
+            help->batch = part->batch;
+            help->job = part->job;
+            help->run = part->run;
             help->reported = true;  // no part of the run's count
-            ++part->renderer->helpers;
             ++part->batch->held_;
             return help;
         }
@@ -203,9 +186,6 @@ void RenderThreadPool::CountDone(Task& task) {
 
 void RenderThreadPool::Release(Task& task) {
     CountDone(task);  // nothing for a helper: it was never a part of the count
-    if (task.help) {
-        --task.renderer->helpers;
-    }
     --task.batch->held_;
     idleChanged_.notify_all();
 }
@@ -214,19 +194,18 @@ void RenderThreadPool::CancelRunning(const RenderBatch* batch) {
     for (auto& worker : workers_) {
         for (const Task* task : {worker->handed.get(), worker->current.get()}) {
             if (task != nullptr && (batch == nullptr || task->batch == batch)) {
-                task->renderer->cancel = true;
+                task->job->Cancel();
             }
         }
     }
 }
 
-void RenderThreadPool::DropQueued(const RenderBatch* batch, const CFractal* renderer) {
+void RenderThreadPool::DropQueued(const RenderBatch* batch, const PoolJob* job) {
     auto dropped = [&](const std::unique_ptr<Task>& task) {
-        if ((batch != nullptr && task->batch != batch) ||
-            (renderer != nullptr && task->renderer != renderer)) {
+        if ((batch != nullptr && task->batch != batch) || (job != nullptr && task->job != job)) {
             return false;
         }
-        task->renderer->WithdrawPart();
+        task->job->WithdrawPart();
         if (task->run == task->batch->run_) {
             --task->batch->expected_;
         }
@@ -250,16 +229,13 @@ std::unique_ptr<RenderThreadPool::Task> RenderThreadPool::NextTask(unsigned w) {
     queue_.pop_front();
     QueueChanged();
     // Workers asleep for want of work may help this part.
-    if (task->renderer->TakesHelp()) {
-        WakeIdle(w);
-    }
+    WakeIdle(w);
     return task;
 }
 
 void RenderThreadPool::WorkerLoop(unsigned w) {
     // Below the user-interface thread, so exploring stays smooth while pictures compute.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-    threadPool_ = this;
     Worker& worker = *workers_[w];
     for (;;) {
         worker.wakeUp.acquire();
@@ -272,9 +248,7 @@ void RenderThreadPool::WorkerLoop(unsigned w) {
             Task* task = next.get();
             worker.current = std::move(next);
             guard.unlock();
-            threadTask_ = task;
-            task->renderer->Render(task->firstColumn, task->columnStep);
-            threadTask_ = nullptr;
+            task->job->RunPart(*task);
             guard.lock();
             const RenderBatch* batch = task->batch;
             Release(*task);
@@ -314,20 +288,20 @@ void RenderBatch::ClearJobs() {
     NewRun();
 }
 
-void RenderBatch::ClearJobs(const CFractal* renderer) {
+void RenderBatch::ClearJobs(const PoolJob* job) {
     std::lock_guard guard(pool_.lock_);
-    pool_.DropQueued(this, renderer);
-    std::erase_if(added_, [&](const Job& job) { return job.renderer == renderer; });
+    pool_.DropQueued(this, job);
+    std::erase_if(added_, [&](const Job& added) { return added.job == job; });
     if (held_ == 0) {
         NewRun();
     }
 }
 
-void RenderBatch::AddJob(CFractal* renderer, int parts) {
-    assert(renderer != nullptr);
+void RenderBatch::AddJob(PoolJob* job, int parts) {
+    assert(job != nullptr);
     assert((parts >= 1 || parts == -1) && "a job has at least one part");
     std::lock_guard guard(pool_.lock_);
-    added_.push_back({renderer, parts == -1 ? static_cast<int>(pool_.workerCount) : parts});
+    added_.push_back({job, parts == -1 ? static_cast<int>(pool_.workerCount) : parts});
 }
 
 void RenderBatch::StartJobs() {
@@ -338,17 +312,18 @@ void RenderBatch::StartJobs() {
         for (const Job& job : added_) {
             // A second run of a renderer while the first still computes would write the same
             // pixels from two threads.
-            assert(job.renderer->PartsOutstanding() == 0 && "the renderer is still computing");
+            assert(job.job->PartsOutstanding() == 0 && "the renderer is still computing");
             for (int k = 0; k < job.parts; ++k) {
                 auto task = std::make_unique<RenderThreadPool::Task>();
+                task->workWaiting = &pool_.workWaiting_;
                 task->batch = this;
-                task->renderer = job.renderer;
+                task->job = job.job;
                 task->firstColumn = job.parts > 1 ? k : 0;
                 task->columnStep = job.parts > 1 ? job.parts : 1;
                 task->run = run_;
                 // Every part is announced before any starts, so the run's end (blur, done)
                 // comes with its last part whatever order the parts end in.
-                job.renderer->BeginPart();
+                job.job->BeginPart();
                 parts.push_back(std::move(task));
             }
         }
@@ -411,5 +386,14 @@ int RenderBatch::PartsExpected() const {
 
 int RenderBatch::PartsDone() const {
     std::lock_guard guard(pool_.lock_);
-    return partsDone_;
+    // With the parts under way that are past their end, about to deliver their notice.
+    int ending = 0;
+    for (const auto& worker : pool_.workers_) {
+        const RenderThreadPool::Task* task = worker->current.get();
+        if (task != nullptr && task->batch == this && task->run == run_ && !task->reported &&
+            task->ending.load()) {
+            ++ending;
+        }
+    }
+    return partsDone_ + ending;
 }

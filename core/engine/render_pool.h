@@ -1,8 +1,8 @@
 // The worker threads that compute renderer runs, and the batches their callers hand work in.
-// A job is a renderer and the number of parts (Render calls, each with its completion notice)
-// its picture is computed in; the parts of a run, and workers with nothing of their own, share
-// its columns in chunks. Each caller (the view's run, a file render, an animation's frames)
-// owns a RenderBatch, so one caller's clear or cancel never touches another caller's jobs.
+// A job (pool_job.h, a renderer's runs) is computed in a number of parts, each one call on a
+// worker; workers with nothing of their own help a part under way when its job takes help.
+// Each caller (the view's run, a file render, an animation's frames) owns a RenderBatch, so one
+// caller's clear or cancel never touches another caller's jobs.
 #pragma once
 
 #include <atomic>
@@ -10,19 +10,27 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
-class CFractal;
+#include "core/engine/pool_job.h"
+
 class RenderBatch;
 
 class RenderThreadPool {
   public:
-    // workerCount 0: one worker per processor this process may run on.
-    explicit RenderThreadPool(unsigned workerCount = 0);
+    // Starts a thread running the function it is given; throws std::system_error when the
+    // system has no thread to give.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+    // workerCount 0: one worker per processor this process may run on. When the system gives
+    // fewer threads, the pool runs with those that started; it throws std::system_error only
+    // when not one starts.
+    explicit RenderThreadPool(unsigned workerCount = 0, const ThreadStarter& start = {});
     // Cancels what is running and waits for the workers (serving their sent messages when
     // called on the user-interface thread). Every batch must be gone before.
     ~RenderThreadPool();
@@ -32,48 +40,29 @@ class RenderThreadPool {
     // True while no worker has a part of any batch, and none waits.
     bool AllIdle();
 
-    // Takes over a batch that nobody waits for any more, with the renderer it computes (a
-    // cancelled file render): cancels its jobs and frees both as soon as no worker holds the
-    // renderer, at once when none does. The caller goes on at once.
-    void ReleaseWhenIdle(std::unique_ptr<RenderBatch> batch, std::unique_ptr<CFractal> renderer);
+    // Takes over a batch that nobody waits for any more, with what its jobs compute (a
+    // cancelled file render's renderer): cancels its jobs and frees both as soon as no worker
+    // holds a part of them, at once when none does. The caller goes on at once.
+    void ReleaseWhenIdle(std::unique_ptr<RenderBatch> batch, std::shared_ptr<void> computed);
     // Batches taken over that are not freed yet.
     int Releasing();
 
     // Drops every queued part and asks every running one to stop, then waits up to grace
     // (serving sent messages on the user-interface thread) for the workers to let go. False
-    // when one still holds a renderer: a worker stuck in a slow step.
+    // when one still holds a part: a worker stuck in a slow step.
     bool StopAll(std::chrono::milliseconds grace);
 
     static unsigned AvailableProcessors();
 
-    // Called by a renderer on a worker just before it delivers the completion notice of the
-    // part it computes, so that a receiver handling that notice finds the part counted done.
-    static void PartEnding();
-    // Whether the calling thread is a worker computing a part of renderer (or helping it).
-    static bool ComputesHere(const CFractal* renderer);
-    // On a worker that helps another's run: computing chunks of it, not a part of its own.
-    static bool HelpingHere();
-    // A part has taken its last chunk: no worker starts helping the run through it, and it
-    // waits until the workers that help have computed theirs.
-    static void PartComputed();
-    // Parts wait in the queue: a helping worker goes back to work of its own.
-    static bool WorkWaiting();
-
-    const unsigned workerCount;
-
   private:
     friend class RenderBatch;
 
-    // One part of a job: what one Render call computes.
-    struct Task {
+    // One part of a job, with the context the job computes it in.
+    struct Task : PartContext {
         RenderBatch* batch = nullptr;
-        CFractal* renderer = nullptr;
-        int firstColumn = 0;
-        int columnStep = 1;
+        PoolJob* job = nullptr;
         std::uint64_t run = 0;  // the batch's run the part belongs to
-        bool reported = false;  // counted done (PartEnding) already
-        bool help = false;      // chunks of another worker's part, not a part of its own
-        bool computed = false;  // its chunks are taken (PartComputed)
+        bool reported = false;  // counted in the batch's partsDone_ already
     };
     struct Worker {
         mutable std::counting_semaphore<> wakeUp{0};
@@ -83,6 +72,8 @@ class RenderThreadPool {
         std::unique_ptr<Task> current;
     };
 
+    // Starts up to count workers; returns how many started.
+    unsigned StartWorkers(unsigned count, const ThreadStarter& start);
     void WorkerLoop(unsigned w);
     // Under the lock: the next part for worker w (handed to it or first in the queue), or
     // null when it is to sleep.
@@ -102,19 +93,15 @@ class RenderThreadPool {
     // every batch when batch is null.
     void CancelRunning(const RenderBatch* batch);
     // Under the lock: removes the parts that no worker holds yet: of every batch when batch
-    // is null, only those of renderer unless it is null.
-    void DropQueued(const RenderBatch* batch, const CFractal* renderer);
+    // is null, only those of job unless it is null.
+    void DropQueued(const RenderBatch* batch, const PoolJob* job);
     struct Released {
         std::unique_ptr<RenderBatch> batch;
-        std::unique_ptr<CFractal> renderer;
+        std::shared_ptr<void> computed;
         ~Released();
     };
     // Under the lock: the taken-over batch, once no worker holds a part of it.
     std::unique_ptr<Released> TakeReleasable(const RenderBatch* batch);
-
-    // The pool and the part a worker thread computes now; null on every other thread.
-    static thread_local RenderThreadPool* threadPool_;
-    static thread_local Task* threadTask_;
 
     std::mutex lock_;
     std::condition_variable idleChanged_;      // a part was let go of or dropped
@@ -126,6 +113,10 @@ class RenderThreadPool {
     bool stopping_ = false;
     int batches_ = 0;
     std::vector<std::unique_ptr<Released>> releasing_;
+
+  public:
+    // After the state the workers use: the threads that started.
+    const unsigned workerCount;
 };
 
 // One caller's jobs on the pool. Calls on the user-interface thread, in the order ClearJobs,
@@ -141,14 +132,19 @@ class RenderBatch {
 
     // Drops this batch's queued jobs and starts counting a new run.
     void ClearJobs();
-    // Drops only renderer's queued jobs; a new run when nothing else of the batch is left.
-    void ClearJobs(const CFractal* renderer);
+    // Drops only job's queued parts; a new run when nothing else of the batch is left.
+    void ClearJobs(const PoolJob* job);
     // parts -1: one part per worker. Takes effect at the next StartJobs.
-    void AddJob(CFractal* renderer, int parts);
+    void AddJob(PoolJob* job, int parts);
+    // A renderer's runs, through its job.
+    template <typename Renderer>
+    void AddJob(Renderer* renderer, int parts) {
+        AddJob(&renderer->job, parts);
+    }
     // Hands the added jobs out: a part to each idle worker, the rest queued ahead of other
     // batches' waiting parts, in the order they were added.
     void StartJobs();
-    // Drops this batch's queued jobs and sets cancel on the renderers its workers hold.
+    // Drops this batch's queued jobs and cancels the parts its workers hold.
     void CancelJobs();
 
     // None of its jobs waits or runs.
@@ -156,7 +152,7 @@ class RenderBatch {
     // Waits for Idle(), serving sent messages on the user-interface thread.
     void WaitIdle();
     // Parts of the current run (since the last ClearJobs) that were started and not dropped,
-    // and those of them that have ended (counted before their completion notice goes out).
+    // and those of them that have ended (counted from just before their completion notice).
     int PartsExpected() const;
     int PartsDone() const;
     // Every started part of the current run has ended (also when none was started).
@@ -167,7 +163,7 @@ class RenderBatch {
   private:
     friend class RenderThreadPool;
     struct Job {
-        CFractal* renderer;
+        PoolJob* job;
         int parts;
     };
     // Under the pool's lock.

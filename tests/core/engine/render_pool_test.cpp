@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,14 +43,15 @@ class FakeRenderer : public CFractal {
     FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr, bool sendDone = false)
         : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate), sendDone_(sendDone) {}
     void FillBuiltinPalettes() override {}
-    void Render(int first, int step) override {
+    void RenderShare(const ColumnShare& share) override {
         started = true;
         gate_.Pass();
         {
             std::lock_guard g(log_.m);
-            log_.calls.push_back({id_, first, step, std::this_thread::get_id()});
+            log_.calls.push_back(
+                {id_, share.firstColumn, share.columnStep, std::this_thread::get_id()});
         }
-        RunColumns(first, step, sendDone_, [](int) {});
+        RunColumns(share, sendDone_, [](int) {});
     }
     std::atomic<bool> started{false};
 
@@ -510,8 +512,8 @@ class ColumnLog : public CFractal {
         }
     }
     void FillBuiltinPalettes() override {}
-    void Render(int first, int step) override {
-        RunColumns(first, step, false, [&](int x) {
+    void RenderShare(const ColumnShare& share) override {
+        RunColumns(share, false, [&](int x) {
             if (x == 0) {
                 gate_.Pass();
             }
@@ -544,7 +546,7 @@ TEST_P(ColumnSharing, NoWorkerWaitsWhileColumnsAreLeft) {
     RenderBatch batch(pool);
     const int width = 200;
     ColumnLog r(width, gate, counter.handle, oneFramePart);
-    const int chunk = CFractal::ChunkColumns(width, r.CostlyColumns());
+    const int chunk = ColumnRun::ChunkColumns(width, r.CostlyColumns());
     r.batch = &batch;
     if (oneFramePart) {
         batch.AddJob(&r, 1);
@@ -575,3 +577,38 @@ INSTANTIATE_TEST_SUITE_P(RenderPool, ColumnSharing, ::testing::Values(false, tru
                          [](const auto& info) {
                              return info.param ? "OneFrameAndAHelper" : "TwoParts";
                          });
+
+// A system that gives fewer threads than asked for (a process limit, memory for the stacks):
+// the pool runs with those that started, and refuses only when not one does.
+TEST(RenderPool, RunsWithTheThreadsThatStarted) {
+    SetUiThread();
+    CMandelbrot reference(64, 40, nullptr);
+    reference.blurMode = 1;
+    reference.Render(0, 1);
+    for (unsigned given : {1u, 3u}) {
+        unsigned started = 0;
+        auto start = [&](std::function<void()> loop) {
+            if (started == given) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            ++started;
+            return std::thread(std::move(loop));
+        };
+        RenderThreadPool pool(5, start);
+        EXPECT_EQ(pool.workerCount, given);
+        RenderBatch batch(pool);
+        CMandelbrot view(64, 40, nullptr);
+        view.batch = &batch;
+        view.blurMode = 1;
+        view.StartRender();
+        EXPECT_EQ(batch.PartsExpected(), static_cast<int>(given));
+        batch.WaitIdle();
+        EXPECT_TRUE(view.done);
+        EXPECT_EQ(0, std::memcmp(view.pixels, reference.pixels, 64 * 40 * 3)) << given;
+    }
+    auto none = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_THROW(RenderThreadPool(4, none), std::system_error);
+}

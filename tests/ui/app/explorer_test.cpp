@@ -47,11 +47,11 @@ class HeldBackMandelbrot : public CMandelbrot {
     // heldPart -1: every part waits.
     HeldBackMandelbrot(HWND notify, RenderGate& gate, int heldPart = 3)
         : CMandelbrot(notify), gate_(gate), heldPart_(heldPart) {}
-    void Render(int firstColumn, int columnStep) override {
-        if (heldPart_ < 0 || firstColumn == heldPart_) {
+    void RenderShare(const ColumnShare& share) override {
+        if (heldPart_ < 0 || share.firstColumn == heldPart_) {
             gate_.Pass();
         }
-        CMandelbrot::Render(firstColumn, columnStep);
+        CMandelbrot::RenderShare(share);
     }
 
   private:
