@@ -477,6 +477,61 @@ void H_StrongBlur(benchmark::State& state) {
 }
 BENCHMARK(H_StrongBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A palette change (or a blur change: argument 1) on the deep view of a renderer that keeps
+// its iteration values, as the explorer's view does: the picture coloured again on all
+// workers from the values, against a full render of the same view (the best of three).
+// Arguments: smooth colouring, blur change.
+void L_Recolour(benchmark::State& state) {
+    const bool smooth = state.range(0) != 0, blur = state.range(1) != 0;
+    const char* name = smooth ? "G_BoundarySmooth" : "C_Boundary";
+    const Scene& s = smooth ? kBoundarySmooth : kBoundary;
+    const Reference& reference = ReferenceOf(name, s);
+    const unsigned workers = AllWorkers();
+    double render = 1e300;
+    std::unique_ptr<CFractal> f;
+    for (int i = 0; i < 3; ++i) {
+        f = Make(s, Window().handle());
+        f->KeepIterationValues();
+        render = std::min(render, RenderOnPool(*f, workers));
+    }
+    bool changed = false;
+    auto change = [&] {
+        changed = !changed;
+        if (blur) {
+            f->blurMode = changed ? 2 : 0;
+        } else {
+            f->SelectPalette(changed ? 1 : 0);
+        }
+    };
+    double total = 0;
+    bool recoloured = true;
+    for (auto _ : state) {
+        change();
+        recoloured = recoloured && f->ColorsFromValues();
+        const double seconds = RenderOnPool(*f, workers);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (changed) {
+        change();
+        RenderOnPool(*f, workers);
+    }
+    if (!recoloured || PictureOf(*f) != reference.picture) {
+        state.SkipWithError("not recoloured, or the picture differs from the scalar kernel's");
+    }
+    const double recolour = total / static_cast<double>(state.iterations());
+    state.counters["ms_per_recolour"] = recolour * 1e3;
+    state.counters["render_ms"] = render * 1e3;
+    state.counters["render_over_recolour"] = render / recolour;
+    state.counters["workers"] = workers;
+}
+BENCHMARK(L_Recolour)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // A frame that notes when and on which worker it was computed.
 class TimedFrame : public CMandelbrot {
   public:

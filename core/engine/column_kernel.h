@@ -9,6 +9,7 @@
 
 #include "core/engine/color_mapping.h"
 #include "core/engine/fractal.h"
+#include "core/engine/iteration_values.h"
 #include "core/engine/kernel.h"
 #include "core/engine/simd_kernel.h"
 
@@ -17,6 +18,43 @@ struct ColumnJob {
     const ColorMapper& mapper;
     bool mandelbrot;  // c is the pixel's point, else the seed
     double seedX, seedY;
+    IterationValues* values;  // where each pixel's value is kept too, or null
+
+    // The value the colour mapping takes for an orbit's count and final z.
+    double Value(int count, double re, double im) const {
+        if (kernel.smooth) {
+            return FinalValue(count, re, im, kernel);
+        }
+        return count == kernel.iterations ? -1 : count;
+    }
+    // Blue, green, red for a value Value gave.
+    void Paint(std::uint8_t* pixel, double value) const {
+        if (kernel.smooth) {
+            mapper.Map(value, pixel);
+        } else {
+            mapper.MapCount(static_cast<int>(value), pixel);
+        }
+    }
+    // Colours pixel (x, y) and keeps its value; gives the pixel.
+    std::uint8_t* Colour(CFractal& f, int x, int y, double value) const {
+        std::uint8_t* pixel = PixelAt(f, x, y);
+        Paint(pixel, value);
+        Keep(x, y, value);
+        return pixel;
+    }
+    // Gives pixel (x, y) the colour of one with the same value, and keeps the value.
+    void Repeat(CFractal& f, int x, int y, const std::uint8_t* colour, double value) const {
+        std::copy(colour, colour + 3, PixelAt(f, x, y));
+        Keep(x, y, value);
+    }
+    static std::uint8_t* PixelAt(CFractal& f, int x, int y) {
+        return f.pixels + (static_cast<std::size_t>(y) * f.width + x) * 3;
+    }
+    void Keep(int x, int y, double value) const {
+        if (values != nullptr) {
+            values->Column(x)[y] = value;
+        }
+    }
 };
 
 // A row's imaginary coordinate and a column's real one, as every kernel path places them.
@@ -45,12 +83,19 @@ void ComputeColumn(CFractal& f, const ColumnJob& job, int x) {
         if (count == -2) {
             return;
         }
-        std::uint8_t* pixel = f.pixels + (static_cast<std::size_t>(y) * f.width + x) * 3;
-        if (job.kernel.smooth) {
-            job.mapper.Map(FinalValue(count, re, im, job.kernel), pixel);
-        } else {
-            job.mapper.MapCount(count == job.kernel.iterations ? -1 : count, pixel);
+        job.Colour(f, x, y, job.Value(count, re, im));
+    }
+}
+
+// Column x coloured from the values a complete run kept, rows in the same order and with the
+// same look at the cancel flag between them as when they were computed.
+inline void RecolourColumn(CFractal& f, const ColumnJob& job, int x) {
+    const double* values = job.values->Column(x);
+    for (int y = 0; y < f.height; ++y) {
+        if (f.cancel.load(std::memory_order_relaxed)) {
+            return;
         }
+        job.Paint(ColumnJob::PixelAt(f, x, y), values[y]);
     }
 }
 
@@ -277,16 +322,6 @@ class VectorColumns {
         return batch;
     }
 
-    std::uint8_t* Colour(CFractal& f, int x, int y, int count, double fr, double fi) const {
-        std::uint8_t* pixel = f.pixels + (static_cast<std::size_t>(y) * f.width + x) * 3;
-        if (job_.kernel.smooth) {
-            job_.mapper.Map(FinalValue(count, fr, fi, job_.kernel), pixel);
-        } else {
-            job_.mapper.MapCount(count == job_.kernel.iterations ? -1 : count, pixel);
-        }
-        return pixel;
-    }
-
     // The planned rows first .. first + rows - 1 of column x and their mirrors' colours in
     // column copyColumn (or the list of mirrors to compute); false when a cancel stopped them.
     bool ComputeBatch(CFractal& f, int x, int copyColumn, const std::vector<RowPlan>& plan,
@@ -305,17 +340,16 @@ class VectorColumns {
                 continue;
             }
             const RowPlan& r = plan[first + i];
-            const std::uint8_t* pixel =
-                Colour(f, x, r.row, count, smooth ? finalRe_[i] : 0, smooth ? finalIm_[i] : 0);
+            const double value =
+                job_.Value(count, smooth ? finalRe_[i] : 0, smooth ? finalIm_[i] : 0);
+            const std::uint8_t* pixel = job_.Colour(f, x, r.row, value);
             if (r.mirror < 0) {
                 continue;
             }
             if (watchAxis_ && touched_[i] != 0) {
                 mirrors_.push_back(r.mirror);
             } else {
-                std::copy(
-                    pixel, pixel + 3,
-                    f.pixels + (static_cast<std::size_t>(r.mirror) * f.width + copyColumn) * 3);
+                job_.Repeat(f, copyColumn, r.mirror, pixel, value);
             }
         }
         return complete;
@@ -342,8 +376,9 @@ class VectorColumns {
             job_.kernel, &f.cancel);
         for (int i = 0; i < rows; ++i) {
             if (mirrorCounts_[i] != -2) {
-                Colour(f, x, mirrors_[i], mirrorCounts_[i], smooth ? mirrorFinalRe_[i] : 0,
-                       smooth ? mirrorFinalIm_[i] : 0);
+                job_.Colour(f, x, mirrors_[i],
+                            job_.Value(mirrorCounts_[i], smooth ? mirrorFinalRe_[i] : 0,
+                                       smooth ? mirrorFinalIm_[i] : 0));
             }
         }
         return complete;

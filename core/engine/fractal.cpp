@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/engine/color_mapping.h"
+#include "core/engine/iteration_values.h"
 #include "core/engine/kernel.h"
 #include "core/engine/render_pool.h"
 

@@ -21,6 +21,9 @@
 #include "core/messages/message_core.h"
 #include "core/messages/private_messages.h"
 
+class IterationValues;
+struct ValuesKey;
+
 // The iteration count after "more" (times 1.5) or "fewer" (divided by 1.5): truncated, and
 // kept only when above 1 (and within 32 bits).
 int ScaledIterations(int iterations, bool increase);
@@ -82,6 +85,13 @@ class CFractal {
     void SetBlur(int mode);
     void Blur();
 
+    // Keeps each pixel's iteration value beside the picture (the explorer's view), so that a
+    // run whose view, size and colouring method are those of the last complete run colours
+    // from the values instead of iterating. Pictures rendered once do without.
+    void KeepIterationValues();
+    // Whether a run started now would colour from kept values.
+    bool ColorsFromValues() const;
+
     // View placing and history.
     void SetView(double centerX, double centerY, int iterations, double zoom, double exponent);
     // The view as a value (with the seed for a Julia renderer), and back.
@@ -139,11 +149,15 @@ class CFractal {
     void PlaceBounds(const FractalView& view);
     // The view now with what its picture is drawn with.
     ViewHistory::Entry HistoryEntry() const;
+    ValuesKey KeyOfValues() const;
+    // The run ends complete: the values it computed (if kept) serve the runs after it.
+    void ValuesComplete();
 
     void DeliverNotice(winsys::UINT message, bool send);
 
     // Each part of a run on the pool is a RenderShare with its context.
     ColumnRun run_{done, cancel, width, [this](const ColumnShare& share) { RenderShare(share); }};
+    std::unique_ptr<IterationValues> values_;  // null unless kept
 
   public:
     // The renderer's runs as the pool computes them: what RenderBatch::AddJob takes.
@@ -173,6 +187,7 @@ void CFractal::RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& co
     done = false;
     run_.Compute(share, costly, column);
     if (run_.FinishComputing() && !cancel.load()) {
+        ValuesComplete();
         Blur();
     }
     if (share.part != nullptr) {

@@ -1,5 +1,6 @@
 #include "core/engine/column_kernel.h"
 #include "core/engine/fractal.h"
+#include "core/engine/iteration_values.h"
 
 void CFractal::ComputeShare(const ColumnShare& share, bool mandelbrot, double seedX, double seedY) {
     const KernelSetup kernel(iterations, exponent, smoothColoring != 0);
@@ -7,6 +8,36 @@ void CFractal::ComputeShare(const ColumnShare& share, bool mandelbrot, double se
     if (!kernel.smooth) {
         mapper.PrepareCountTable();
     }
-    const ColumnJob job{kernel, mapper, mandelbrot, seedX, seedY};
+    const ColumnJob job{kernel, mapper, mandelbrot, seedX, seedY, values_.get()};
+    if (values_ != nullptr && values_->BeginPart(KeyOfValues())) {
+        RunColumns(share, !mandelbrot, [&](int x) { RecolourColumn(*this, job, x); });
+        return;
+    }
     WithColumnFunction(*this, job, [&](auto&& column) { RunColumns(share, !mandelbrot, column); });
+}
+
+void CFractal::KeepIterationValues() {
+    if (values_ == nullptr) {
+        values_ = std::make_unique<IterationValues>();
+    }
+}
+
+bool CFractal::ColorsFromValues() const {
+    return values_ != nullptr && values_->Serve(KeyOfValues());
+}
+
+ValuesKey CFractal::KeyOfValues() const {
+    ValuesKey key;
+    key.view = View();
+    key.width = width;
+    key.height = height;
+    key.mandelbrot = KindOf(*this) == FractalKind::Mandelbrot;
+    key.smooth = KernelSetup(iterations, exponent, smoothColoring != 0).smooth;
+    return key;
+}
+
+void CFractal::ValuesComplete() {
+    if (values_ != nullptr) {
+        values_->RunComplete(KeyOfValues());
+    }
 }

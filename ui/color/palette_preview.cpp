@@ -14,6 +14,7 @@ CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, 
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(kind, width, height, parentWindow);
+    renderer->KeepIterationValues();  // each edit of the palette recolours
     renderer->batch = &batch_;
     pixels = CreateBackBuffer();
     renderer->DrawInto(pixels);

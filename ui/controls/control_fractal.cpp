@@ -19,6 +19,7 @@ CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
     renderer = MakeRenderer(fractalKind, 0, 0, notifyWindow_);
+    renderer->KeepIterationValues();  // palette, band and blur changes recolour
     renderer->batch = &batch_;
     pixels = CreateBackBuffer();
     renderer->AttachPixels(pixels);
@@ -129,6 +130,7 @@ void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
     settings.view.seedX = seedX;
     settings.view.seedY = seedY;
     renderer = MakeRenderer(settings, notifyWindow_);
+    renderer->KeepIterationValues();
     renderer->DrawInto(pixels);
     renderer->batch = &batch_;
     stopWatch_.Start();

@@ -206,6 +206,7 @@ TEST_F(Explorer, KeysResetAndChangeTheIterationCount) {
 TEST_F(Explorer, PaletteBlurAndColoringCommandsKeepTheirCheckMarks) {
     Choose(40031);
     EXPECT_EQ(r().paletteIndex, 1);
+    EXPECT_TRUE(r().ColorsFromValues()) << "the view recolours without iterating";
     EXPECT_TRUE(menu().IsItemChecked(40031));
     EXPECT_FALSE(menu().IsItemChecked(40030));
     // The same palette again starts nothing: the status line stays as it is.
@@ -262,6 +263,12 @@ TEST_F(Explorer, CommandsWaitWhileTheViewComputes) {
     EXPECT_TRUE(std::regex_match(window->StatusText(), kStoppedText)) << window->StatusText();
     Choose(40031);
     EXPECT_EQ(r().paletteIndex, 1);
+    // The stopped run's pixels are computed again, not recoloured as if they were complete.
+    auto reference = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
+    reference->iterations = 20000;
+    reference->SelectPalette(1);
+    reference->Render(0, 1);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference->pixels, 640, 512));
 }
 
 TEST_F(Explorer, EscapeStopsARunOfAHugeExponent) {

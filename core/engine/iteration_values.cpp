@@ -1,0 +1,28 @@
+#include "core/engine/iteration_values.h"
+
+bool IterationValues::BeginPart(const ValuesKey& key) {
+    std::lock_guard guard(lock_);
+    if (complete_ && *complete_ == key) {
+        return true;
+    }
+    complete_.reset();
+    const std::size_t count = static_cast<std::size_t>(key.width) * key.height;
+    if (values_.size() != count) {
+        values_ = {};  // the old ones go first: never two sets at once
+        values_.resize(count);
+    }
+    height_ = key.height;
+    return false;
+}
+
+void IterationValues::RunComplete(const ValuesKey& key) {
+    std::lock_guard guard(lock_);
+    if (values_.size() == static_cast<std::size_t>(key.width) * key.height) {
+        complete_ = key;
+    }
+}
+
+bool IterationValues::Serve(const ValuesKey& key) const {
+    std::lock_guard guard(lock_);
+    return complete_ && *complete_ == key;
+}
