@@ -16,6 +16,7 @@ struct AviState {
     bool compressedStream = false;  // the encoder runs
     std::int32_t frameIndex = 0;
     bool failed = false;
+    std::string metadata;  // for the container's tag
 };
 
 namespace {
@@ -82,6 +83,10 @@ Avi::Avi(const std::string& path, std::uint32_t scale, std::uint32_t rate)
 
 Avi::~Avi() = default;
 
+void Avi::setMetadata(const std::string& text) {
+    state_->metadata = text;
+}
+
 namespace {
 
 // The stream takes its format from the first header it sees.
@@ -104,7 +109,7 @@ std::uint32_t StartCompressing(AviState& s, bool uncompressed, WriteStatus& stat
     format.rate = {static_cast<int>(std::min<std::uint32_t>(s.rate, INT32_MAX)),
                    static_cast<int>(std::min<std::uint32_t>(s.scale, INT32_MAX))};
     VideoCodecForPath(s.path, uncompressed, format.codec);  // Create accepted the name
-    status = s.file.Start(format);
+    status = s.file.Start(format, s.metadata);
     if (!status.ok()) {
         s.failed = true;
         return AviCode(status.code);

@@ -91,6 +91,9 @@ class Avi {
     Avi(const Avi&) = delete;
     Avi& operator=(const Avi&) = delete;
 
+    // Before compression: the scene the video is made from, for the container's tag (.mkv and
+    // .mp4; see VideoWriter::Start).
+    void setMetadata(const std::string& text);
     // Before the first addFrame, once. Prints the options to the standard output.
     std::uint32_t compression(const BITMAPINFOHEADER* header, AVICOMPRESSOPTIONS* options);
     // pixels: red, green, blue, bottom row first; exchanged to blue, green, red in place.

@@ -54,7 +54,7 @@ class AviSink : public FrameSink {
 }  // namespace
 
 SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int framesPerSecond,
-                     const SaveProgress& progress) {
+                     const SaveProgress& progress, const std::string& scene) {
     if (framesPerSecond < 1 || framesPerSecond > kMaxFramesPerSecond) {
         return {
             SaveOutcome::kBadFrameRate,
@@ -79,6 +79,7 @@ SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int 
     try {
         // The writer lives for this call only, so no export is ever left half-done.
         Avi avi(path, 1, static_cast<std::uint32_t>(framesPerSecond));
+        avi.setMetadata(scene);
         AVICOMPRESSOPTIONS options = CompressedOptions();
         if (avi.compression(&header, &options) != AVIERR_OK) {
             return {SaveOutcome::kFailed, avi.status()};

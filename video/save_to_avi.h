@@ -27,5 +27,6 @@ using SaveProgress = ExportProgress;
 // Writes every frame of animation, frame 0 first, at exactly framesPerSecond, replacing the
 // file at path only once the video is complete. The animation must be complete (computed, not
 // computing). Runs on the calling thread; the caller shows the progress and any failure.
+// scene: the animation's parameters, for the video's tag (may be empty).
 SaveResult SaveToAvi(const CAnimObject& animation, const std::string& path, int framesPerSecond,
-                     const SaveProgress& progress = {});
+                     const SaveProgress& progress = {}, const std::string& scene = {});

@@ -11,6 +11,7 @@
 #include "tests/video/video_reader.h"
 #include "ui/anim/exponent_dialog.h"
 #include "ui/anim/player_dialog.h"
+#include "video/video_scene.h"
 
 using namespace explorer_test;
 
@@ -337,6 +338,19 @@ TEST_F(ExponentAnimation, SaveToFileWritesEveryFrameAtTheTypedRate) {
             }
         }
     }
+    // The .mkv keeps the scene it was made from: the first frame's, with the animation.
+    const SceneRead scene = ReadSceneOfFile(mkv);
+    ASSERT_EQ(scene.problem, "");
+    ASSERT_TRUE(scene.scene && scene.scene->animation);
+    const AnimationDescription& d = scene.scene->animation->description;
+    EXPECT_EQ(d.kind, AnimationKind::Exponent);
+    EXPECT_EQ(d.frames, 3);
+    EXPECT_EQ(d.fps, (FrameRate{7, 1}));
+    EXPECT_EQ(d.initialExponent, 2);
+    EXPECT_EQ(d.finalExponent, 3);
+    Scene first = SceneOf(*a.frames[0]);
+    first.animation = scene.scene->animation;
+    EXPECT_EQ(*scene.scene, first);
 }
 
 TEST_F(ExponentAnimation, SavingIsRefusedWithAMessageAndLeavesNothingBehind) {
