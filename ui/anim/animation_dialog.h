@@ -10,6 +10,7 @@
 
 #include "core/anim/anim_object.h"
 #include "core/anim/animation_store.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 
 // Program-wide state of the animation dialogs, kept from one opening to the next.
@@ -22,11 +23,11 @@ struct AnimationChoice {
 
 class AnimationDialog : public winsys::Dialog {
   public:
-    static constexpr int kComputeOrRun = 1;
-    static constexpr int kClose = 2;
-    static constexpr int kSaveToFile = 1018;
-    static constexpr int kFramesPerSecond = 1004;
-    static constexpr int kFrameSize = 1000;
+    static constexpr int kComputeOrRun = winsys::IDOK;
+    static constexpr int kClose = winsys::IDCANCEL;
+    static constexpr int kSaveToFile = resources::kSaveToFile;
+    static constexpr int kFramesPerSecond = resources::kFramesPerSecond;
+    static constexpr int kFrameSize = resources::kChoiceList;
 
     // The shared validation of the fields; shows the first problem and returns false.
     bool ValidateAnimationFields();

@@ -5,7 +5,8 @@
 
 using namespace winsys;
 
-ComputingDialog::ComputingDialog(CAnimObject& animation) : Dialog(111), animation_(animation) {}
+ComputingDialog::ComputingDialog(CAnimObject& animation)
+    : Dialog(resources::kComputingAnimation), animation_(animation) {}
 
 void ComputingDialog::OnInitDialog() {
     CenterOverParent(handle());

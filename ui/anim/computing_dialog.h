@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/anim/anim_object.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 
 // Where the bar of 0 ... 200 stands after a progress step, given the steps counted before it.
@@ -17,7 +18,7 @@ constexpr int ComputingProgressPos(std::int64_t stepsBefore, int frameCount) {
 
 class ComputingDialog : public winsys::Dialog {
   public:
-    static constexpr int kProgress = 1013;
+    static constexpr int kProgress = resources::kProgress;
 
     explicit ComputingDialog(CAnimObject& animation);
 

@@ -7,7 +7,9 @@ using namespace winsys;
 ExponentAnimationDialog::ExponentAnimationDialog(AnimationStore& store, AnimationChoice& choice,
                                                  RenderThreadPool& pool,
                                                  const CControlFractal& view)
-    : AnimationDialog(107, AnimationKind::Exponent, store, choice), pool_(pool), view_(view) {}
+    : AnimationDialog(resources::kExponentAnimationDialog, AnimationKind::Exponent, store, choice),
+      pool_(pool),
+      view_(view) {}
 
 void ExponentAnimationDialog::FillFields() {
     const CAnimObject* a = animation();

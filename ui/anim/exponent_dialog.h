@@ -7,9 +7,9 @@
 
 class ExponentAnimationDialog : public AnimationDialog {
   public:
-    static constexpr int kFrames = 1002;
-    static constexpr int kInitialExponent = 1006;
-    static constexpr int kFinalExponent = 1008;
+    static constexpr int kFrames = resources::kFrameCount;
+    static constexpr int kInitialExponent = resources::kInitialExponent;
+    static constexpr int kFinalExponent = resources::kFinalExponent;
 
     // The frames are copies of the view's renderer at the time they are made.
     ExponentAnimationDialog(AnimationStore& store, AnimationChoice& choice, RenderThreadPool& pool,

@@ -10,7 +10,7 @@ using namespace winsys;
 
 JuliaAnimationDialog::JuliaAnimationDialog(AnimationStore& store, AnimationChoice& choice,
                                            RenderThreadPool& pool, const CFractal* background)
-    : AnimationDialog(110, AnimationKind::Julia, store, choice),
+    : AnimationDialog(resources::kJuliaAnimationDialog, AnimationKind::Julia, store, choice),
       pool_(pool),
       background_(background) {}
 

@@ -13,11 +13,11 @@
 
 class JuliaAnimationDialog : public AnimationDialog {
   public:
-    static constexpr int kFrameSlider = 1019;
-    static constexpr int kPartialSteps = 1020;
-    static constexpr int kSeedReal = 1001;
-    static constexpr int kSeedImaginary = 1003;
-    static constexpr int kIterations = 1007;
+    static constexpr int kFrameSlider = resources::kFrameSlider;
+    static constexpr int kPartialSteps = resources::kPartialSteps;
+    static constexpr int kSeedReal = resources::kPositionX;
+    static constexpr int kSeedImaginary = resources::kPositionY;
+    static constexpr int kIterations = resources::kIterations;
 
     // background: the finished default Mandelbrot picture at the editor's size, or null. The
     // seed path is the store's, made at the first opening.

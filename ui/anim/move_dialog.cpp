@@ -7,7 +7,9 @@ using namespace winsys;
 
 MoveAnimationDialog::MoveAnimationDialog(AnimationStore& store, AnimationChoice& choice,
                                          RenderThreadPool& pool, const CControlFractal& view)
-    : AnimationDialog(106, AnimationKind::Zoom, store, choice), pool_(pool), view_(view) {}
+    : AnimationDialog(resources::kMoveAnimationDialog, AnimationKind::Zoom, store, choice),
+      pool_(pool),
+      view_(view) {}
 
 void MoveAnimationDialog::FillFields() {
     const CAnimObject* a = animation();

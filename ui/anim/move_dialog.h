@@ -7,8 +7,8 @@
 
 class MoveAnimationDialog : public AnimationDialog {
   public:
-    static constexpr int kFramesBetweenSteps = 1016;
-    static constexpr int kNumberOfSteps = 1017;
+    static constexpr int kFramesBetweenSteps = resources::kFramesBetweenSteps;
+    static constexpr int kNumberOfSteps = resources::kNumberOfSteps;
 
     // The frames are copies of the view's renderer at the time they are made; the steps are
     // the keys of the store's zoom path (none when nothing was recorded).

@@ -11,7 +11,8 @@ using namespace winsys;
 namespace {
 
 // The player's template for each frame size.
-constexpr int kPlayerTemplates[] = {112, 113, 114};
+constexpr int kPlayerTemplates[] = {resources::kSmallPlayer, resources::kMediumPlayer,
+                                    resources::kLargePlayer};
 static_assert(std::size(kPlayerTemplates) == kAnimFrameSizes.size());
 
 int SizeKindOrDefault(int sizeKind) {
@@ -37,9 +38,9 @@ void AnimationPlayer::OnInitDialog() {
     currentFrame = 0;
     playing = false;
     SetButtonImage(kPlay, kPlayImage);
-    SetButtonImage(kStepBack, 202);
-    SetButtonImage(kStepForward, 203);
-    SetButtonImage(kStop, 204);
+    SetButtonImage(kStepBack, resources::kStepBackImage);
+    SetButtonImage(kStepForward, resources::kStepForwardImage);
+    SetButtonImage(kStop, resources::kStopImage);
     playerSurface_ = std::make_unique<CControlAnim>(handle(), sizeKind_);
     playerSurface_->ShowFrame(*frames_[0]);
 }

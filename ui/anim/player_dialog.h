@@ -8,17 +8,18 @@
 
 #include "core/anim/player_clock.h"
 #include "ui/controls/control_anim.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 
 class AnimationPlayer : public winsys::Dialog {
   public:
-    static constexpr int kStepBack = 1023;
-    static constexpr int kPlay = 1021;
-    static constexpr int kStop = 1022;
-    static constexpr int kStepForward = 1024;
-    static constexpr int kSlider = 1019;
-    static constexpr int kPlayImage = 200;
-    static constexpr int kPauseImage = 201;
+    static constexpr int kStepBack = resources::kStepBackButton;
+    static constexpr int kPlay = resources::kPlayButton;
+    static constexpr int kStop = resources::kStopButton;
+    static constexpr int kStepForward = resources::kStepForwardButton;
+    static constexpr int kSlider = resources::kFrameSlider;
+    static constexpr int kPlayImage = resources::kPlayImage;
+    static constexpr int kPauseImage = resources::kPauseImage;
 
     // frames: finished pictures of the size of sizeKind (0, 1 or 2, which also picks the
     // template), in playing order, at least one; fps above 0. The frames must outlive the

@@ -10,7 +10,10 @@
 using namespace winsys;
 
 VideoSaveDialog::VideoSaveDialog(const CAnimObject& animation, std::string path, int fps)
-    : Dialog(117), animation_(animation), path_(std::move(path)), fps_(fps) {}
+    : Dialog(resources::kSaveVideoProgress),
+      animation_(animation),
+      path_(std::move(path)),
+      fps_(fps) {}
 
 VideoSaveDialog::~VideoSaveDialog() {
     StopWriter();

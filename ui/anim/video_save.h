@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 #include "video/save_to_avi.h"
 
@@ -14,7 +15,7 @@
 // written. The animation must not change while the dialog is open.
 class VideoSaveDialog : public winsys::Dialog {
   public:
-    static constexpr int kProgress = 1013;
+    static constexpr int kProgress = resources::kProgress;
 
     VideoSaveDialog(const CAnimObject& animation, std::string path, int fps);
     ~VideoSaveDialog() override;

@@ -25,8 +25,8 @@ CMainWindow::CMainWindow(RenderThreadPool& pool)
       pool_(pool),
       defaultBatch_(pool),
       smallDefaultBatch_(pool) {
-    mandelbrotMenu = Menu::Load(101);
-    juliaMenu = Menu::Load(116);
+    mandelbrotMenu = Menu::Load(resources::kMandelbrotMenu);
+    juliaMenu = Menu::Load(resources::kJuliaMenu);
     if (!mandelbrotMenu || !juliaMenu) {
         MessageBox(nullptr, "Window Creation Failed!", "Error!", MB_ICONEXCLAMATION);
         return;

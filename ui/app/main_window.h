@@ -14,6 +14,7 @@
 #include "core/engine/render_pool.h"
 #include "ui/anim/animation_dialog.h"
 #include "ui/controls/control_fractal.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/frame_window.h"
 #include "ui/winsys/menu.h"
 
@@ -47,33 +48,8 @@ class CMainWindow : public winsys::FrameWindow {
     // A recording of two or more keys has ended: "Compute Animation" stays enabled from then on.
     bool zoomAnimationOffered = false;
 
-    // Command numbers of the menus.
-    enum Command : unsigned {
-        kExit = 40001,
-        kSaveImage = 40003,
-        kExponentAnimation = 40004,
-        kMandelbrot = 40006,
-        kJulia = 40007,
-        kFractalSettings = 40008,
-        kResetSettings = 40009,
-        kStartRecording = 40011,
-        kStopRecording = 40012,
-        kComputeZoomAnimation = 40013,
-        kBlurNone = 40014,
-        kBlurLight = 40015,
-        kBlurStrong = 40016,
-        kJuliaAnimation = 40017,
-        kMoreIterations = 40018,
-        kFewerIterations = 40019,
-        kClassic = 40020,
-        kSmooth = 40021,
-        kEditCustomPalette = 40022,
-        kRecordFullPath = 40023,
-        kPalette1 = 40030,
-        kPalette2 = 40031,
-        kCustomPalette = 40032,
-        kPalette3 = 40033,
-    };
+    // The menus' command numbers, as CMainWindow::kExit and so on.
+    using enum resources::CommandId;
 
     // What "Julia" does after its dialog ended with OK and the view shows the new Julia set.
     void SwitchedToJulia();

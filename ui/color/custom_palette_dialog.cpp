@@ -17,7 +17,7 @@ bool SameColor(const CControlColor& swatch, const std::uint8_t* rgb) {
 }  // namespace
 
 CustomPaletteDialog::CustomPaletteDialog(CControlFractal& view, StoredPalettes& palettes)
-    : Dialog(116), view_(view), palettes_(palettes) {}
+    : Dialog(resources::kCustomPaletteDialog), view_(view), palettes_(palettes) {}
 
 CustomPaletteDialog::~CustomPaletteDialog() = default;
 

@@ -13,6 +13,7 @@
 #include "ui/color/color_controls.h"
 #include "ui/color/palette_preview.h"
 #include "ui/controls/control_fractal.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 
 class CustomPaletteDialog : public winsys::Dialog {
@@ -20,21 +21,21 @@ class CustomPaletteDialog : public winsys::Dialog {
     CustomPaletteDialog(CControlFractal& view, StoredPalettes& palettes);
     ~CustomPaletteDialog() override;
 
-    static constexpr int kIntervalSize = 1027;
-    static constexpr int kIncrement = 1028;
-    static constexpr int kHue = 1030;
-    static constexpr int kSaturation = 1031;
-    static constexpr int kValue = 1032;
-    static constexpr int kRed = 1033;
-    static constexpr int kGreen = 1034;
-    static constexpr int kBlue = 1035;
-    static constexpr int kColorCount = 1036;
-    static constexpr int kRefresh = 1037;
-    static constexpr int kRealTimePreview = 1038;
-    static constexpr int kSmoothColoring = 1039;
-    static constexpr int kIterations = 1040;
-    static constexpr int kMoreIterations = 1041;
-    static constexpr int kFewerIterations = 1042;
+    static constexpr int kIntervalSize = resources::kIntervalSize;
+    static constexpr int kIncrement = resources::kIncrement;
+    static constexpr int kHue = resources::kHue;
+    static constexpr int kSaturation = resources::kSaturation;
+    static constexpr int kValue = resources::kValue;
+    static constexpr int kRed = resources::kRed;
+    static constexpr int kGreen = resources::kGreen;
+    static constexpr int kBlue = resources::kBlue;
+    static constexpr int kColorCount = resources::kColorCount;
+    static constexpr int kRefresh = resources::kRefresh;
+    static constexpr int kRealTimePreview = resources::kRealTimePreview;
+    static constexpr int kSmoothColoring = resources::kSmoothColoring;
+    static constexpr int kIterations = resources::kPreviewIterations;
+    static constexpr int kMoreIterations = resources::kPlusIterations;
+    static constexpr int kFewerIterations = resources::kMinusIterations;
     static constexpr int kSwatchCount = 14;
 
     // The colours of swatches 1 to n - 1, then of swatch 0 (the inside of the set).

@@ -7,7 +7,7 @@
 using namespace winsys;
 
 JuliaSetDialog::JuliaSetDialog(CControlFractal& view, const CFractal* smallPicture)
-    : Dialog(108), view_(view), smallPicture_(smallPicture) {}
+    : Dialog(resources::kJuliaSetDialog), view_(view), smallPicture_(smallPicture) {}
 
 JuliaSetDialog::~JuliaSetDialog() {
     // The picker first: it may still wait for its background render.

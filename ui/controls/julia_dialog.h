@@ -7,6 +7,7 @@
 #include "ui/controls/control_fractal.h"
 #include "ui/controls/control_julia.h"
 #include "ui/controls/control_mand.h"
+#include "ui/resources/resource_ids.h"
 #include "ui/winsys/dialog.h"
 
 class JuliaSetDialog : public winsys::Dialog {
@@ -15,9 +16,9 @@ class JuliaSetDialog : public winsys::Dialog {
     JuliaSetDialog(CControlFractal& view, const CFractal* smallPicture);
     ~JuliaSetDialog() override;
 
-    static constexpr int kSeedX = 1001;
-    static constexpr int kSeedY = 1003;
-    static constexpr int kQuality = 1000;
+    static constexpr int kSeedX = resources::kPositionX;
+    static constexpr int kSeedY = resources::kPositionY;
+    static constexpr int kQuality = resources::kChoiceList;
 
     CControlMand* picker() const { return picker_.get(); }
     CControlJulia* preview() const { return preview_.get(); }

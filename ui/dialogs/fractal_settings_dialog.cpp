@@ -7,7 +7,9 @@ using namespace winsys;
 
 FractalSettingsDialog::FractalSettingsDialog(RenderSettings& settings, const CFractal& view,
                                              FractalKind kind)
-    : ViewSettingsDialog(kind == FractalKind::Julia ? 115 : 105, settings, view, kViewBoxes),
+    : ViewSettingsDialog(kind == FractalKind::Julia ? resources::kJuliaSettingsDialog
+                                                    : resources::kFractalSettingsDialog,
+                         settings, view, kViewBoxes),
       julia_(kind == FractalKind::Julia) {}
 
 void FractalSettingsDialog::OnInitDialog() {

@@ -3,15 +3,18 @@
 #pragma once
 
 #include "ui/dialogs/view_settings_dialog.h"
+#include "ui/resources/resource_ids.h"
 
 class FractalSettingsDialog : public ViewSettingsDialog {
   public:
     // Template 105 for the Mandelbrot set; 115 (with the seed) for a Julia set.
     FractalSettingsDialog(RenderSettings& settings, const CFractal& view, FractalKind kind);
 
-    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1010};
-    static constexpr int kSeedX = 1025;
-    static constexpr int kSeedY = 1026;
+    static constexpr ViewBoxes kViewBoxes{resources::kPositionX, resources::kPositionY,
+                                          resources::kZoom, resources::kIterations,
+                                          resources::kExponent};
+    static constexpr int kSeedX = resources::kSeedR;
+    static constexpr int kSeedY = resources::kSeedI;
 
   protected:
     void OnInitDialog() override;

@@ -1,30 +1,36 @@
 #include "ui/dialogs/render_image_dialog.h"
 
+#include <iterator>
+#include <string>
+
 #include "core/messages/private_messages.h"
 #include "ui/dialogs/dialog_helpers.h"
 
 using namespace winsys;
 
 namespace {
+// The list's sizes, shown as "800x600" and so on.
 constexpr PictureSize kPresets[] = {{800, 600}, {1024, 768}, {1280, 1024}};
-}
+}  // namespace
 
 PictureSize ChosenSize(const RenderSettings& settings) {
     if (settings.customResolution) {
         return {settings.customWidth, settings.customHeight};
     }
-    int index =
-        settings.resolutionIndex < 0 || settings.resolutionIndex > 2 ? 1 : settings.resolutionIndex;
+    const int index =
+        settings.resolutionIndex < 0 || settings.resolutionIndex >= std::ssize(kPresets)
+            ? 1
+            : settings.resolutionIndex;
     return kPresets[index];
 }
 
 RenderImageDialog::RenderImageDialog(RenderSettings& settings, const CFractal& view)
-    : ViewSettingsDialog(102, settings, view, kViewBoxes) {}
+    : ViewSettingsDialog(resources::kRenderImageDialog, settings, view, kViewBoxes) {}
 
 void RenderImageDialog::OnInitDialog() {
     CenterOverParent(handle());
-    for (const char* item : {"800x600", "1024x768", "1280x1024"}) {
-        AddComboItem(kResolution, item);
+    for (const PictureSize& size : kPresets) {
+        AddComboItem(kResolution, std::to_string(size.width) + "x" + std::to_string(size.height));
     }
     SetComboSelection(kResolution, 1);
     settings_.resolutionIndex = 1;
@@ -66,7 +72,7 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
 
 SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
                                        std::function<void()> onProgress)
-    : Dialog(109),
+    : Dialog(resources::kSaveImageProgress),
       renderer_(renderer),
       batch_(batch),
       stopWatch_(stopWatch),

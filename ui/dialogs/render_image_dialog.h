@@ -7,16 +7,19 @@
 #include "core/common/stop_watch.h"
 #include "core/engine/render_pool.h"
 #include "ui/dialogs/view_settings_dialog.h"
+#include "ui/resources/resource_ids.h"
 
 class RenderImageDialog : public ViewSettingsDialog {
   public:
     RenderImageDialog(RenderSettings& settings, const CFractal& view);
 
-    static constexpr int kResolution = 1000;
-    static constexpr int kCustom = 1009;
-    static constexpr int kWidth = 1011;
-    static constexpr int kHeight = 1012;
-    static constexpr ViewBoxes kViewBoxes{1001, 1003, 1005, 1007, 1014};
+    static constexpr int kResolution = resources::kChoiceList;
+    static constexpr int kCustom = resources::kCustomResolution;
+    static constexpr int kWidth = resources::kCustomWidth;
+    static constexpr int kHeight = resources::kCustomHeight;
+    static constexpr ViewBoxes kViewBoxes{resources::kPositionX, resources::kPositionY,
+                                          resources::kZoom, resources::kIterations,
+                                          resources::kRenderExponent};
 
   protected:
     void OnInitDialog() override;
@@ -37,7 +40,7 @@ class SaveProgressDialog : public winsys::Dialog {
     SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
                        std::function<void()> onProgress = {});
 
-    static constexpr int kProgress = 1013;
+    static constexpr int kProgress = resources::kProgress;
 
   protected:
     void OnInitDialog() override;

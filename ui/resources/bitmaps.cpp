@@ -1,5 +1,7 @@
 #include "ui/resources/bitmaps.h"
 
+#include "ui/resources/resource_ids.h"
+
 namespace resources {
 namespace {
 
@@ -12,19 +14,19 @@ struct Art {
 };
 
 const Art kArt[] = {
-    {200,  // play: a right-pointing triangle
+    {kPlayImage,  // play: a right-pointing triangle
      {"...........", "...#.......", "...##......", "...###.....", "...####....", "...#####...",
       "...####....", "...###.....", "...##......", "...#.......", "..........."}},
-    {201,  // pause: two vertical bars
+    {kPauseImage,  // pause: two vertical bars
      {"...........", "...##.##...", "...##.##...", "...##.##...", "...##.##...", "...##.##...",
       "...##.##...", "...##.##...", "...##.##...", "...##.##...", "..........."}},
-    {202,  // step back: a bar and a left-pointing triangle
+    {kStepBackImage,  // step back: a bar and a left-pointing triangle
      {"...........", "..#.....#..", "..#....##..", "..#...###..", "..#..####..", "..#.#####..",
       "..#..####..", "..#...###..", "..#....##..", "..#.....#..", "..........."}},
-    {203,  // step forward: a right-pointing triangle and a bar
+    {kStepForwardImage,  // step forward: a right-pointing triangle and a bar
      {"...........", "..#.....#..", "..##....#..", "..###...#..", "..####..#..", "..#####.#..",
       "..####..#..", "..###...#..", "..##....#..", "..#.....#..", "..........."}},
-    {204,  // stop: a filled square
+    {kStopImage,  // stop: a filled square
      {"...........", "...........", "..#######..", "..#######..", "..#######..", "..#######..",
       "..#######..", "..#######..", "..#######..", "...........", "..........."}},
 };

@@ -1,10 +1,12 @@
 #include "ui/resources/menus.h"
 
+#include "ui/resources/resource_ids.h"
+
 namespace resources {
 namespace {
 
-// Menus 101 (Mandelbrot set) and 116 (Julia set) differ only in "Palette 3".
-enum In : unsigned { kBoth = 3, kOnly101 = 1 };
+// The menus of the Mandelbrot set and of a Julia set differ only in "Palette 3".
+enum In : unsigned { kBoth = 3, kMandelbrotOnly = 1 };
 
 struct Row {
     MenuEntry entry;
@@ -24,54 +26,54 @@ constexpr bool kGrayed = true;
 
 const Row kMainMenu[] = {
     {Popup("File")},
-    {Item(40003, "Save image to file")},
-    {Item(40001, "Exit")},
+    {Item(kSaveImage, "Save image to file")},
+    {Item(kExit, "Exit")},
     {kEnd},
     {Popup("Animation")},
-    {Item(40004, "Animation of exponent change")},
-    {Item(40017, "Animation of Julia set")},
+    {Item(kExponentAnimation, "Animation of exponent change")},
+    {Item(kJuliaAnimation, "Animation of Julia set")},
     {Popup("Animation of zoom")},
-    {Item(40011, "Start recording")},
-    {Item(40012, "Stop recording", false, kGrayed)},
-    {Item(40013, "Compute Animation", false, kGrayed)},
+    {Item(kStartRecording, "Start recording")},
+    {Item(kStopRecording, "Stop recording", false, kGrayed)},
+    {Item(kComputeZoomAnimation, "Compute Animation", false, kGrayed)},
     {kSeparator},
-    {Item(40023, "Record full path")},
+    {Item(kRecordFullPath, "Record full path")},
     {kEnd},
     {kEnd},
     {Popup("Fractal")},
     {Popup("Fractal type")},
-    {Item(40006, "Mandelbrot", kChecked)},
-    {Item(40007, "Julia")},
+    {Item(kMandelbrot, "Mandelbrot", kChecked)},
+    {Item(kJulia, "Julia")},
     {kEnd},
-    {Item(40008, "Fractal settings")},
-    {Item(40009, "Reset fractal settings")},
+    {Item(kFractalSettings, "Fractal settings")},
+    {Item(kResetSettings, "Reset fractal settings")},
     {Popup("Blur")},
-    {Item(40014, "None", kChecked)},
-    {Item(40015, "Light blur")},
-    {Item(40016, "Strong blur")},
+    {Item(kBlurNone, "None", kChecked)},
+    {Item(kBlurLight, "Light blur")},
+    {Item(kBlurStrong, "Strong blur")},
     {kEnd},
-    {Item(40018, "Increase Iteration count\t+")},
-    {Item(40019, "Decrease Iteration count\t-")},
+    {Item(kMoreIterations, "Increase Iteration count\t+")},
+    {Item(kFewerIterations, "Decrease Iteration count\t-")},
     {kEnd},
     {Popup("Coloring")},
     {Popup("Coloring Method")},
-    {Item(40020, "Classic", kChecked)},
-    {Item(40021, "Smooth")},
+    {Item(kClassic, "Classic", kChecked)},
+    {Item(kSmooth, "Smooth")},
     {kEnd},
     {Popup("Palette")},
-    {Item(40030, "Palette 1", kChecked)},
-    {Item(40031, "Palette 2")},
-    {Item(40033, "Palette 3"), kOnly101},
-    {Item(40032, "Custom Palette")},
+    {Item(kPalette1, "Palette 1", kChecked)},
+    {Item(kPalette2, "Palette 2")},
+    {Item(kPalette3, "Palette 3"), kMandelbrotOnly},
+    {Item(kCustomPalette, "Custom Palette")},
     {kEnd},
-    {Item(40022, "Custom Palette")},
+    {Item(kEditCustomPalette, "Custom Palette")},
     {kEnd},
 };
 
 }  // namespace
 
 std::vector<MenuEntry> LoadMenuResource(int id) {
-    unsigned mask = id == 101 ? 1 : id == 116 ? 2 : 0;
+    unsigned mask = id == kMandelbrotMenu ? 1 : id == kJuliaMenu ? 2 : 0;
     std::vector<MenuEntry> entries;
     if (mask == 0) {
         return entries;
