@@ -128,8 +128,8 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             int framesInFlight) {
     winsys::SetUiThread();  // the thread that waits for the frames
     const SettingsFrames frames(s);
-    const AnimationFrames& rule = frames.rule();
-    const int count = static_cast<int>(rule.count());
+    const AnimationFrames& frameRule = frames.frameRule();
+    const int count = static_cast<int>(frameRule.count());
     const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
     const int width = source->width, height = source->height;
     RenderThreadPool pool(s.picture.threads);
@@ -149,7 +149,7 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
 
     auto queue = [&](int k) {
         CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
-        rule.Apply(frame, k);
+        frameRule.Apply(frame, k);
         batch.AddJob(&frame, 1);
     };
     batch.ClearJobs();

@@ -26,7 +26,7 @@ class SettingsFrames {
     // The rule points into this object's paths.
     SettingsFrames(const SettingsFrames&) = delete;
     SettingsFrames& operator=(const SettingsFrames&) = delete;
-    const AnimationFrames& rule() const { return rule_; }
+    const AnimationFrames& frameRule() const { return rule_; }
 
   private:
     ZoomPath zoomPath_;

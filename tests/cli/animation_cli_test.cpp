@@ -115,7 +115,7 @@ TEST(AnimationFrames, EqualSinglePicturesOfTheirParameters) {
         const SettingsFrames rule(js);
         for (int k = 0; k < 6; ++k) {
             auto seed = MakeRendererFor(js.picture);
-            rule.rule().Apply(*seed, k);
+            rule.frameRule().Apply(*seed, k);
             const FractalView frameSeed = seed->View();
             EXPECT_EQ(j[k], SinglePicture(With(
                                 kPicture, {"--fractal", "julia", "--iterations", "200", "--seed",
@@ -250,7 +250,7 @@ TEST_F(AnimationProgram, WritesOneBmpPerFrameEqualToTheSinglePictures) {
     const SettingsFrames rule(s);
     for (int k = 0; k < 3; ++k) {
         const auto alone = MakeRendererFor(s.picture);
-        rule.rule().Apply(*alone, k);
+        rule.frameRule().Apply(*alone, k);
         alone->Render(0, 1);
         const fs::path reference = dir / ("reference" + std::to_string(k) + ".bmp");
         ASSERT_TRUE(WritePicture(reference.string(), *alone).ok());
