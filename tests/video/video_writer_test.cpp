@@ -289,16 +289,10 @@ TEST_F(VideoWriterFailures, APlaceWhereNoFileCanBeMadeIsReportedAtCreate) {
 TEST_F(VideoWriterFailures, AWriteFailingPartWayLeavesTheOldFileAndNoTemporary) {
     const fs::path file = dir / "kept.avi";
     WriteText(file, "the video saved before");
-    // A file size limit makes writes fail even for root; the signal would end the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 200000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const Picture frame(64 * 64 * 3, 7);
     WriteStatus s;
     {
+        const FileSizeLimit limit(200000);
         VideoWriter writer;
         s = writer.Open(file.string(), {64, 64, {24, 1}, VideoCodec::kUncompressed});
         for (int i = 0; i < 40 && s.ok(); ++i) {  // 40 frames need 480 KiB
@@ -309,8 +303,6 @@ TEST_F(VideoWriterFailures, AWriteFailingPartWayLeavesTheOldFileAndNoTemporary) 
         }
         EXPECT_EQ(writer.status().code, s.code);
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
 
     EXPECT_EQ(s.code, WriteCode::CannotWrite) << s.message;
     EXPECT_EQ(ReadFile(file), "the video saved before");

@@ -215,17 +215,12 @@ TEST(PictureSize, RendererAndFormatLimits) {
 TEST_F(BmpWriter, AFailingWriteLeavesTheExistingFileIntact) {
     const fs::path file = dir / "kept.bmp";
     WriteText(file, "the picture saved before");
-    // A file size limit makes writes fail even for root; the signal would end the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto pixels = Pattern(100, 100);
-    const WriteStatus written = WriteBitmapFile(file.string(), pixels.data(), 100, 100);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    WriteStatus written;
+    {
+        const FileSizeLimit limit(4096);
+        written = WriteBitmapFile(file.string(), pixels.data(), 100, 100);
+    }
 
     EXPECT_EQ(written.code, WriteCode::CannotWrite);
     EXPECT_EQ(written.message, "Cannot write " + file.string() + ": File too large");

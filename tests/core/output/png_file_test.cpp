@@ -122,21 +122,17 @@ TEST(PngFile, AFailingWriteLeavesTheExistingFileIntact) {
     ScratchDir dir;
     const fs::path file = dir / "kept.png";
     WriteText(file, "the picture saved before");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     // Noise: zlib cannot bring it under the limit.
     std::vector<std::uint8_t> noise(200 * 200 * 3);
     std::mt19937 random(7);
     for (auto& byte : noise) {
         byte = static_cast<std::uint8_t>(random());
     }
-    const WriteStatus written = Save(file, noise, 200, 200, "");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    WriteStatus written;
+    {
+        const FileSizeLimit limit(4096);
+        written = Save(file, noise, 200, 200, "");
+    }
 
     EXPECT_EQ(written.code, WriteCode::CannotWrite);
     EXPECT_EQ(written.message, "Cannot write " + file.string() + ": File too large");
