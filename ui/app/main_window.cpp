@@ -6,6 +6,8 @@
 #include "core/common/status_text.h"
 #include "core/messages/private_messages.h"
 #include "core/output/picture_file.h"
+#include "core/params/scene.h"
+#include "core/params/scene_file.h"
 #include "ui/anim/exponent_dialog.h"
 #include "ui/anim/julia_animation_dialog.h"
 #include "ui/anim/move_dialog.h"
@@ -147,6 +149,8 @@ std::span<const CMainWindow::CommandRow> CMainWindow::Commands() {
     static const CommandRow rows[] = {
         {kExit, kAlways, [](W& w, int) { PostMessage(w.handle(), WM_CLOSE, 0, 0); }},
         {kSaveImage, kAlways, [](W& w, int) { w.SaveImage(); }},
+        {kOpenParameters, kWaits, [](W& w, int) { w.OpenParameters(); }},
+        {kSaveParameters, kAlways, [](W& w, int) { w.SaveParameters(); }},
         {kExponentAnimation, kAlways, [](W& w, int) { w.OpenExponentAnimation(); }},
         {kMandelbrot, kWaits,
          [](W& w, int) {
@@ -196,7 +200,7 @@ constexpr unsigned kGrayedWhileRecording[] = {
     CMainWindow::kMandelbrot,        CMainWindow::kJulia,
     CMainWindow::kFractalSettings,   CMainWindow::kResetSettings,
     CMainWindow::kBlurNone,          CMainWindow::kBlurLight,
-    CMainWindow::kBlurStrong,
+    CMainWindow::kBlurStrong,        CMainWindow::kOpenParameters,
 };
 
 }  // namespace
@@ -387,13 +391,56 @@ void CMainWindow::SaveImage() {
     }
     batch->WaitIdle();  // the completion notice came; the worker is only returning
     // A large picture takes seconds to reach a slow disk: "Done" only once it is there.
-    const bool written = WritePicture(*path, *file, [this](int percent) {
-                             SetStatusText(WritingText(percent));
-                             UpdateWindow(handle());
-                         }).ok();
+    const WriteProgress progress = [this](int percent) {
+        SetStatusText(WritingText(percent));
+        UpdateWindow(handle());
+    };
+    const bool written = WritePicture(*path, *file, progress, SceneText(SceneOf(*file))).ok();
     ShowElapsed(true);
     if (!written) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
+    }
+}
+
+void CMainWindow::OpenParameters() {
+    std::optional<std::string> path = PromptOpenParametersPath(handle());
+    if (!path) {
+        return;
+    }
+    const SceneRead read = ReadSceneFile(*path);
+    if (!read.scene) {
+        MessageBox(handle(), read.problem, "Open parameters", MB_ICONEXCLAMATION);
+        return;
+    }
+    const Scene& scene = *read.scene;
+    if (scene.kind != fractalView->fractalKind) {
+        // As a switch of "Fractal type": a renderer of its own, the kind's menu and stored
+        // custom palette; the scene's settings go over it.
+        fractalView->Adopt(DefaultSettings(scene.kind));
+        ShowMenuFor(scene.kind);
+        InstallStoredPalette();
+    }
+    // The view keeps its size and its history, as after "Fractal settings".
+    ApplyScene(scene, *fractalView->renderer);
+    RenderAgain();
+    if (!read.warnings.empty()) {
+        std::string text =
+            "The file was opened; what it holds beyond the parameters was left alone:";
+        for (const std::string& warning : read.warnings) {
+            text += "\n" + warning;
+        }
+        MessageBox(handle(), text, "Open parameters", MB_ICONINFORMATION);
+    }
+}
+
+void CMainWindow::SaveParameters() {
+    std::optional<std::string> path = PromptSaveParametersPath(handle());
+    if (!path) {
+        return;
+    }
+    if (const WriteStatus status = WriteSceneFile(*path, SceneOf(*fractalView->renderer));
+        !status.ok()) {
+        MessageBox(handle(), status.message, "Save parameters", MB_ICONERROR);
     }
 }
 

@@ -101,6 +101,8 @@ class CMainWindow : public winsys::FrameWindow {
     void OpenCustomPalette();
     void OpenFractalSettings();
     void SaveImage();
+    void OpenParameters();
+    void SaveParameters();
     void OpenExponentAnimation();
     void OpenJuliaAnimation();
     void OpenMoveAnimation();

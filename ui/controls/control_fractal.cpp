@@ -124,21 +124,25 @@ void CControlFractal::RenderAgain() {
 }
 
 void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
-    batch_.WaitIdle();  // a worker may still be returning from the last part
-    renderer.reset();   // with its history of views
     RendererSettings settings = DefaultSettings(kind);
     settings.view.seedX = seedX;
     settings.view.seedY = seedY;
-    renderer = MakeRenderer(settings, notifyWindow_);
-    renderer->KeepIterationValues();
-    renderer->DrawInto(pixels);
-    renderer->batch = &batch_;
+    Adopt(settings);
     stopWatch_.Start();
     ++runsStarted;
     runStopped = false;
     renderer->Render(0, 1);
-    fractalKind = kind;
     Invalidate();
+}
+
+void CControlFractal::Adopt(const RendererSettings& settings) {
+    batch_.WaitIdle();  // a worker may still be returning from the last part
+    renderer.reset();   // with its history of views
+    renderer = MakeRenderer(settings, notifyWindow_);
+    renderer->KeepIterationValues();
+    renderer->DrawInto(pixels);
+    renderer->batch = &batch_;
+    fractalKind = settings.kind;
 }
 
 void CControlFractal::ShowJulia(double seedX, double seedY) {

@@ -32,6 +32,9 @@ class CControlFractal : public CSelectionControl {
     // Replace the renderer by a new one of that kind and compute it at once, in this thread.
     void ShowJulia(double seedX, double seedY);
     void ShowMandelbrot();
+    // Replaces the renderer by one made from settings (0 x 0: the view's size), not computed:
+    // the caller sets it up further and renders it.
+    void Adopt(const RendererSettings& settings);
     // Copies a finished picture of the view's size into the back buffer.
     void ShowPicture(const CFractal& source);
     // Starts the stopwatch and has the workers compute the renderer's picture.

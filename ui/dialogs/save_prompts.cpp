@@ -1,9 +1,18 @@
 #include "ui/dialogs/save_prompts.h"
 
+#include "ui/winsys/open_prompt.h"
 #include "ui/winsys/save_prompt.h"
 
+namespace {
+
+const winsys::FileFilter kParameterFiles{"Quilvane parameters", "*.qvp"};
+const winsys::FileFilter kPngFiles{"PNG Files", "*.png"};
+
+}  // namespace
+
 std::optional<std::string> PromptSaveBitmapPath(winsys::HWND owner) {
-    return winsys::PromptSaveFileName(owner, {"Save File", {{"BitMap Files", "*.bmp"}}, "bmp"});
+    return winsys::PromptSaveFileName(owner,
+                                      {"Save File", {{"BitMap Files", "*.bmp"}, kPngFiles}, "bmp"});
 }
 
 std::optional<std::string> PromptSaveVideoPath(winsys::HWND owner) {
@@ -11,4 +20,14 @@ std::optional<std::string> PromptSaveVideoPath(winsys::HWND owner) {
         owner, {"Save File",
                 {{"Avi Files", "*.avi"}, {"MP4 video", "*.mp4"}, {"Lossless video", "*.mkv"}},
                 "avi"});
+}
+
+std::optional<std::string> PromptSaveParametersPath(winsys::HWND owner) {
+    return winsys::PromptSaveFileName(owner, {"Save File", {kParameterFiles}, "qvp"});
+}
+
+std::optional<std::string> PromptOpenParametersPath(winsys::HWND owner) {
+    return winsys::PromptOpenFileName(
+        owner, {"Open File",
+                {{"Quilvane parameters and pictures", "*.qvp *.png"}, kParameterFiles, kPngFiles}});
 }

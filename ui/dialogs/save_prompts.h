@@ -1,4 +1,4 @@
-// The save-file prompts for pictures and videos.
+// The file prompts for pictures, videos and parameter files.
 #pragma once
 
 #include <optional>
@@ -8,3 +8,6 @@
 
 std::optional<std::string> PromptSaveBitmapPath(winsys::HWND owner);
 std::optional<std::string> PromptSaveVideoPath(winsys::HWND owner);
+std::optional<std::string> PromptSaveParametersPath(winsys::HWND owner);
+// A parameter file, or a PNG picture that carries one.
+std::optional<std::string> PromptOpenParametersPath(winsys::HWND owner);

@@ -19,6 +19,10 @@ constexpr MenuEntry Popup(const char* text) {
 constexpr MenuEntry Item(unsigned id, const char* text, bool checked = false, bool grayed = false) {
     return {MenuEntry::Item, id, text, checked, grayed};
 }
+constexpr MenuEntry Shortcut(MenuEntry item, const char* keys) {
+    item.shortcut = keys;
+    return item;
+}
 constexpr MenuEntry kSeparator{MenuEntry::Separator};
 constexpr MenuEntry kEnd{MenuEntry::End};
 constexpr bool kChecked = true;
@@ -28,6 +32,9 @@ const Row kMainMenu[] = {
     {Popup("File")},
     {Item(kSaveImage, "Save image to file")},
     {Item(kExit, "Exit")},
+    {kSeparator},
+    {Shortcut(Item(kOpenParameters, "Open parameters..."), "Ctrl+O")},
+    {Shortcut(Item(kSaveParameters, "Save parameters..."), "Ctrl+S")},
     {kEnd},
     {Popup("Animation")},
     {Item(kExponentAnimation, "Animation of exponent change")},

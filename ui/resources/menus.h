@@ -13,6 +13,7 @@ struct MenuEntry {
     const char* text = "";
     bool checked = false;
     bool grayed = false;
+    const char* shortcut = nullptr;  // a key sequence such as "Ctrl+O" that chooses the item
 };
 
 // The entries of menu resource id; empty when there is none.

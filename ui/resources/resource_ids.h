@@ -53,6 +53,8 @@ enum CommandId : unsigned {
     kPalette2 = 40031,
     kCustomPalette = 40032,
     kPalette3 = 40033,
+    kOpenParameters = 40034,  // beyond the original menus: the parameter files
+    kSaveParameters = 40035,
 };
 
 // Controls of the templates. A number stands for the same kind of field in every dialog that

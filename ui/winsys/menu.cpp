@@ -1,6 +1,7 @@
 #include "ui/winsys/menu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <set>
@@ -80,6 +81,9 @@ std::unique_ptr<Menu> Menu::Load(int resourceId) {
                     }
                     PostMessage(self->owner_, WM_COMMAND, MAKEWPARAM(command, 0), 0);
                 });
+                if (e.shortcut != nullptr) {
+                    action->setShortcut(QKeySequence(QString::fromUtf8(e.shortcut)));
+                }
                 menu->actions_[command] = action;
                 menu->texts_[command] = e.text;
                 menu->CheckItem(command, e.checked);

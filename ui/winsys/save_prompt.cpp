@@ -31,26 +31,17 @@ std::optional<Answer> AskForName(HWND owner, const SavePrompt& prompt) {
         std::optional<std::string> name = Script()(prompt);
         return name ? std::optional<Answer>(Answer{*name}) : std::nullopt;
     }
-    Window* ownerWindow = FindWindow(owner);
-    QWidget* parent = ownerWindow != nullptr && ownerWindow->widget() != nullptr
-                          ? ownerWindow->widget()->window()
-                          : nullptr;
-    QFileDialog dialog(parent, QString::fromStdString(prompt.title));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, prompt.title, prompt.filters);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // Extension and overwrite question are ours, the same for a script and a person.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    QStringList filters;
-    for (const FileFilter& filter : prompt.filters) {
-        filters << FilterText(filter);
-    }
-    dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     std::size_t chosen = static_cast<std::size_t>(
-        std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
-    return Answer{dialog.selectedFiles().front().toStdString(), chosen};
+        std::max<qsizetype>(0, dialog->nameFilters().indexOf(dialog->selectedNameFilter())));
+    return Answer{dialog->selectedFiles().front().toStdString(), chosen};
 }
 
 // "bmp" for "*.bmp"; the default for a pattern that names no single extension.
@@ -76,6 +67,21 @@ std::string WithDefaultExtension(std::string name, const std::string& extension)
 }
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(HWND owner, const std::string& title,
+                                            const std::vector<FileFilter>& filters) {
+    Window* ownerWindow = FindWindow(owner);
+    QWidget* parent = ownerWindow != nullptr && ownerWindow->widget() != nullptr
+                          ? ownerWindow->widget()->window()
+                          : nullptr;
+    auto dialog = std::make_unique<QFileDialog>(parent, QString::fromStdString(title));
+    QStringList names;
+    for (const FileFilter& filter : filters) {
+        names << FilterText(filter);
+    }
+    dialog->setNameFilters(names);
+    return dialog;
+}
 
 std::optional<std::string> PromptSaveFileName(HWND owner, const SavePrompt& prompt) {
     for (;;) {

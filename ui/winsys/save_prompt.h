@@ -5,7 +5,9 @@
 // type the name instead of a person by installing a script.
 #pragma once
 
+#include <QFileDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ struct SavePrompt {
 };
 
 constexpr std::size_t kMaxPathLength = 259;
+
+// The file dialog a person answers a prompt in: over the owner's window, with the filters.
+std::unique_ptr<QFileDialog> MakeFileDialog(HWND owner, const std::string& title,
+                                            const std::vector<FileFilter>& filters);
 
 // The chosen path (at most kMaxPathLength characters; a longer one is refused with a message
 // and the prompt asks again), or nothing when the person cancels.

@@ -28,13 +28,22 @@
 namespace winsys::test {
 namespace {
 
+// The names queued for one kind of file prompt, and the prompts it has met.
+template <typename Prompt>
+struct PromptScript {
+    explicit PromptScript(const char* kind) : what(kind) {}
+    const char* what;  // "save prompt"
+    std::deque<std::optional<std::string>> answers;
+    std::vector<Prompt> shown;
+};
+
 struct Scripts {
     std::function<void(const std::string&)> report;
     std::deque<std::function<void(Dialog&)>> dialogs;
     std::deque<int> messageBoxAnswers;
-    std::deque<std::optional<std::string>> savePromptAnswers;
     std::vector<ShownMessageBox> messageBoxes;
-    std::vector<SavePrompt> savePrompts;
+    PromptScript<SavePrompt> savePrompts{"save prompt"};
+    PromptScript<OpenPrompt> openPrompts{"open prompt"};
 };
 
 Scripts& S() {
@@ -106,15 +115,25 @@ int AnswerMessageBox(const MessageBoxRequest& request) {
     return answer;
 }
 
-std::optional<std::string> AnswerSavePrompt(const SavePrompt& prompt) {
-    S().savePrompts.push_back(prompt);
-    if (S().savePromptAnswers.empty()) {
-        Fail("save prompt \"" + prompt.title + "\" had no answer");
+template <typename Prompt>
+std::optional<std::string> Answer(PromptScript<Prompt>& script, const Prompt& prompt) {
+    script.shown.push_back(prompt);
+    if (script.answers.empty()) {
+        Fail(std::string(script.what) + " \"" + prompt.title + "\" had no answer");
         return std::nullopt;
     }
-    std::optional<std::string> answer = std::move(S().savePromptAnswers.front());
-    S().savePromptAnswers.pop_front();
+    std::optional<std::string> answer = std::move(script.answers.front());
+    script.answers.pop_front();
     return answer;
+}
+
+template <typename Prompt>
+void Finish(PromptScript<Prompt>& script) {
+    if (!script.answers.empty()) {
+        Fail(std::to_string(script.answers.size()) + " " + script.what + " answer(s) never used");
+    }
+    script.answers.clear();
+    script.shown.clear();
 }
 
 QWidget* Usable(QWidget* w) {
@@ -247,7 +266,8 @@ void InstallDriver(std::function<void(const std::string&)> report) {
     S().report = std::move(report);
     Dialog::SetOpenedHook(RunDialogScript);
     SetMessageBoxScript(AnswerMessageBox);
-    SetSavePromptScript(AnswerSavePrompt);
+    SetSavePromptScript([](const SavePrompt& p) { return Answer(S().savePrompts, p); });
+    SetOpenPromptScript([](const OpenPrompt& p) { return Answer(S().openPrompts, p); });
 }
 
 void FinishTest() {
@@ -258,14 +278,11 @@ void FinishTest() {
     if (!S().messageBoxAnswers.empty()) {
         Fail(std::to_string(S().messageBoxAnswers.size()) + " message box answer(s) never used");
     }
-    if (!S().savePromptAnswers.empty()) {
-        Fail(std::to_string(S().savePromptAnswers.size()) + " save prompt answer(s) never used");
-    }
+    Finish(S().savePrompts);
+    Finish(S().openPrompts);
     S().dialogs.clear();
     S().messageBoxAnswers.clear();
-    S().savePromptAnswers.clear();
     S().messageBoxes.clear();
-    S().savePrompts.clear();
 }
 
 void ProcessEvents() {
@@ -305,7 +322,11 @@ void AnswerNextMessageBox(int answer) {
 }
 
 void AnswerNextSavePrompt(std::optional<std::string> name) {
-    S().savePromptAnswers.push_back(std::move(name));
+    S().savePrompts.answers.push_back(std::move(name));
+}
+
+void AnswerNextOpenPrompt(std::optional<std::string> name) {
+    S().openPrompts.answers.push_back(std::move(name));
 }
 
 const std::vector<ShownMessageBox>& MessageBoxesShown() {
@@ -313,7 +334,11 @@ const std::vector<ShownMessageBox>& MessageBoxesShown() {
 }
 
 const std::vector<SavePrompt>& SavePromptsShown() {
-    return S().savePrompts;
+    return S().savePrompts.shown;
+}
+
+const std::vector<OpenPrompt>& OpenPromptsShown() {
+    return S().openPrompts.shown;
 }
 
 bool TypeText(Dialog& dialog, int id, std::string_view text) {

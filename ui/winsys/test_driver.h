@@ -17,6 +17,7 @@
 
 #include "ui/winsys/dialog.h"
 #include "ui/winsys/frame_window.h"
+#include "ui/winsys/open_prompt.h"
 #include "ui/winsys/save_prompt.h"
 
 namespace winsys::test {
@@ -35,8 +36,10 @@ bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 // Runs inside the next dialog's modal loop once it has opened; it must end the dialog.
 void OnNextDialog(std::function<void(Dialog&)> script);
 void AnswerNextMessageBox(int answer);
-// The name typed into the next save prompt; nothing presses Cancel.
+// The name typed into the next save prompt, or chosen in the next open prompt; nothing
+// presses Cancel.
 void AnswerNextSavePrompt(std::optional<std::string> name);
+void AnswerNextOpenPrompt(std::optional<std::string> name);
 
 struct ShownMessageBox {
     std::string caption;
@@ -47,6 +50,7 @@ struct ShownMessageBox {
 };
 const std::vector<ShownMessageBox>& MessageBoxesShown();
 const std::vector<SavePrompt>& SavePromptsShown();
+const std::vector<OpenPrompt>& OpenPromptsShown();
 
 // Each returns false, doing nothing, when the control is missing, hidden or disabled.
 bool TypeText(Dialog& dialog, int id, std::string_view text);   // replaces the text, key by key
