@@ -7,7 +7,6 @@
 #include "core/messages/private_messages.h"
 #include "core/output/picture_file.h"
 #include "core/params/scene.h"
-#include "core/params/scene_file.h"
 #include "ui/anim/exponent_dialog.h"
 #include "ui/anim/julia_animation_dialog.h"
 #include "ui/anim/move_dialog.h"
@@ -19,6 +18,7 @@
 #include "ui/dialogs/save_prompts.h"
 #include "ui/winsys/event_pump.h"
 #include "ui/winsys/message_box.h"
+#include "video/video_scene.h"
 
 using namespace winsys;
 
@@ -407,7 +407,7 @@ void CMainWindow::OpenParameters() {
     if (!path) {
         return;
     }
-    const SceneRead read = ReadSceneFile(*path);
+    const SceneRead read = ReadSceneOfFile(*path);
     if (!read.scene) {
         MessageBox(handle(), read.problem, "Open parameters", MB_ICONEXCLAMATION);
         return;

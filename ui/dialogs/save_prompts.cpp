@@ -29,5 +29,8 @@ std::optional<std::string> PromptSaveParametersPath(winsys::HWND owner) {
 std::optional<std::string> PromptOpenParametersPath(winsys::HWND owner) {
     return winsys::PromptOpenFileName(
         owner, {"Open File",
-                {{"Quilvane parameters and pictures", "*.qvp *.png"}, kParameterFiles, kPngFiles}});
+                {{"Quilvane parameters, pictures and videos", "*.qvp *.png *.mkv *.mp4"},
+                 kParameterFiles,
+                 kPngFiles,
+                 {"Videos", "*.mkv *.mp4"}}});
 }

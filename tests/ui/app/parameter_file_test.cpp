@@ -10,12 +10,25 @@
 #include "core/params/scene.h"
 #include "core/params/scene_file.h"
 #include "tests/ui/app/explorer_fixture.h"
+#include "video/video_writer.h"
 
 using namespace explorer_test;
 
 namespace {
 
 using W = CMainWindow;
+
+// A lossless video of two grey 16 x 8 frames whose container carries scene (may be empty).
+void WriteVideo(const std::string& path, const std::string& scene) {
+    VideoWriter writer;
+    const VideoFormat format{.width = 16, .height = 8, .rate = {12, 1}, .codec = VideoCodec::kFfv1};
+    ASSERT_TRUE(writer.Open(path, format, scene).ok());
+    const std::vector<std::uint8_t> frame(16 * 8 * 3, 77);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(writer.AddFrame(frame.data()).ok());
+    }
+    ASSERT_TRUE(writer.Finish().ok());
+}
 
 // The items whose check marks follow the view's renderer.
 constexpr unsigned kMarked[] = {W::kMandelbrot, W::kJulia,    W::kBlurNone,     W::kBlurLight,
@@ -75,7 +88,7 @@ TEST_F(ParameterFiles, SavedParametersOpenAgainToTheSamePictureAndChecks) {
     EXPECT_TRUE(driver::MessageBoxesShown().empty());
     const OpenPrompt& open = driver::OpenPromptsShown().back();
     ASSERT_FALSE(open.filters.empty());
-    EXPECT_EQ(open.filters[0].pattern, "*.qvp *.png");
+    EXPECT_EQ(open.filters[0].pattern, "*.qvp *.png *.mkv *.mp4");
 
     // A recording keeps the renderer its keys come from.
     Choose(W::kStartRecording);
@@ -157,6 +170,16 @@ TEST_F(ParameterFiles, APngSavedAsTheImageCarriesTheViewBack) {
     EXPECT_TRUE(driver::MessageBoxesShown().empty());
 }
 
+TEST_F(ParameterFiles, AVideoOfOursCarriesItsSceneBack) {
+    ExploreSomewhere();
+    const std::vector<std::uint8_t> explored = Picture();
+    WriteVideo(TempPath("flight.mkv"), SceneText(SceneOf(r())));
+    Choose(W::kResetSettings);
+    Open(TempPath("flight.mkv"));
+    EXPECT_EQ(Picture(), explored);
+    EXPECT_TRUE(driver::MessageBoxesShown().empty());
+}
+
 TEST_F(ParameterFiles, AFileThatCannotBeOpenedIsSaidAndChangesNothing) {
     ExploreSomewhere();
     const std::vector<std::uint8_t> explored = Picture();
@@ -172,6 +195,7 @@ TEST_F(ParameterFiles, AFileThatCannotBeOpenedIsSaidAndChangesNothing) {
     QImage foreign(16, 16, QImage::Format_RGB32);
     foreign.fill(Qt::red);
     ASSERT_TRUE(foreign.save(QString::fromStdString(TempPath("foreign.png"))));
+    WriteVideo(TempPath("bare.mkv"), "");
     const std::filesystem::path folder = TempPath("folder.qvp");
     std::filesystem::create_directory(folder);
     const struct {
@@ -183,6 +207,7 @@ TEST_F(ParameterFiles, AFileThatCannotBeOpenedIsSaidAndChangesNothing) {
         {"other.toml", "not a Quilvane parameter file"},
         {"binary.qvp", "binary"},
         {"foreign.png", "no Quilvane parameters"},
+        {"bare.mkv", "no Quilvane parameters"},
         {"folder.qvp", "not a regular file"},
         {"missing.qvp", "Cannot open"},
     };
