@@ -422,6 +422,10 @@ void CMainWindow::OpenParameters() {
     }
     // The view keeps its size and its history, as after "Fractal settings".
     ApplyScene(scene, *fractalView->renderer);
+    if (scene.palette.custom()) {
+        // As after "Custom Palette": the kind keeps these colours through a switch and back.
+        palettes.ForKind(scene.kind) = fractalView->renderer->customTable;
+    }
     RenderAgain();
     if (!read.warnings.empty()) {
         std::string text =

@@ -122,6 +122,8 @@ TEST_F(ParameterFiles, AJuliaSceneSwitchesTheKindAndItsMenuAndWarnsOfUnknownKeys
     EXPECT_EQ(Picture(), Bytes(reference->pixels, 640, 512));
     EXPECT_EQ(CheckedItems(),
               (std::vector<unsigned>{W::kJulia, W::kBlurNone, W::kSmooth, W::kCustomPalette}));
+    EXPECT_TRUE(SameTable(window->palettes.juliaCustomPalette,
+                          MakeColorTable(scene.palette.colors, 12, 3.5)));
     ASSERT_EQ(driver::MessageBoxesShown().size(), 1u);
     const driver::ShownMessageBox& box = driver::MessageBoxesShown()[0];
     EXPECT_EQ(box.icon, QMessageBox::Information);
