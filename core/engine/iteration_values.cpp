@@ -7,11 +7,13 @@ bool IterationValues::BeginPart(const ValuesKey& key) {
     }
     complete_.reset();
     const std::size_t count = static_cast<std::size_t>(key.width) * key.height;
-    if (values_.size() != count) {
+    // Only the first part of a run changes the layout; the others find it made and write
+    // nothing that parts already computing read.
+    if (values_.size() != count || height_ != key.height) {
         values_ = {};  // the old ones go first: never two sets at once
         values_.resize(count);
+        height_ = key.height;
     }
-    height_ = key.height;
     return false;
 }
 
