@@ -486,6 +486,7 @@ void L_Recolour(benchmark::State& state) {
     const char* name = smooth ? "G_BoundarySmooth" : "C_Boundary";
     const Scene& s = smooth ? kBoundarySmooth : kBoundary;
     const Reference& reference = ReferenceOf(name, s);
+    SetKernelPath(KernelPath::VectorWithShortcuts);  // the reference leaves the scalar one
     const unsigned workers = AllWorkers();
     double render = 1e300;
     std::unique_ptr<CFractal> f;
