@@ -18,12 +18,10 @@
 //   width = 640
 //   height = 512
 //   [coloring]
-//   palette = 2                      # a built-in palette from 1, or "custom" with the three below
-//   colors = ["#000080", "#ffffff", "#000000"]   # the last one for the inside
-//   interval = 20.0
-//   increment = 40.0
-//   method = "classic"               # or "smooth"
-//   blur = "none"                    # or "light", "strong"
+//   palette = "custom"               # or a built-in palette by number from 1, without the three
+//   below colors = ["#000080", "#ffffff", "#000000"]   # the last one for the inside interval
+//   = 20.0 increment = 40.0 method = "classic"               # or "smooth" blur = "none" # or
+//   "light", "strong"
 //
 // A missing key takes the value the program starts with; an unknown one is warned about and
 // left alone; a wrong value is refused with the file, the line and the key.
