@@ -18,10 +18,12 @@
 //   width = 640
 //   height = 512
 //   [coloring]
-//   palette = "custom"               # or a built-in palette by number from 1, without the three
-//   below colors = ["#000080", "#ffffff", "#000000"]   # the last one for the inside interval
-//   = 20.0 increment = 40.0 method = "classic"               # or "smooth" blur = "none" # or
-//   "light", "strong"
+//   palette = "custom"               # or a built-in palette by number, from 1
+//   colors = ["#000080", "#ffffff", "#000000"]   # custom only; the last for the inside
+//   interval = 20.0                  # custom only
+//   increment = 40.0                 # custom only
+//   method = "classic"               # or "smooth"
+//   blur = "none"                    # or "light", "strong"
 //
 // A missing key takes the value the program starts with; an unknown one is warned about and
 // left alone; a wrong value is refused with the file, the line and the key.
