@@ -8,7 +8,6 @@
 #include "core/anim/frame_rules.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
-#include "core/messages/message_core.h"
 #include "core/output/bmp_writer.h"
 #include "core/output/file_replacement.h"
 #include "core/params/scene_file.h"
@@ -126,7 +125,6 @@ int FramesInFlight(unsigned workerCount) {
 WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress,
                             int framesInFlight) {
-    winsys::SetUiThread();  // the thread that waits for the frames
     const SettingsFrames frames(s);
     const AnimationFrames& frameRule = frames.frameRule();
     const int count = static_cast<int>(frameRule.count());
@@ -165,7 +163,7 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
             batch.StartJobs();
         }
         CFractal& f = *slots[static_cast<std::size_t>(k % window)];
-        winsys::WaitServingSends([&] { return f.done.load(); });
+        f.done.wait(false);
         return f.ownPixels.data();
     };
     return ExportFrames(count, frame, sink,

@@ -1,6 +1,7 @@
 #include "cli/render_job.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "core/engine/render_pool.h"
@@ -31,32 +32,27 @@ void ChoosePalette(const RenderSettings& s, Coloring& coloring) {
     }
 }
 
-// Counts the renderer's notices on the calling thread and turns them into percentages.
-class ProgressCounter : public winsys::MessageTarget {
+// Counts the renderer's progress steps, from whichever worker they come, and turns them into
+// percentages.
+class ProgressCounter final : public RenderObserver {
   public:
-    ProgressCounter(int width, std::function<void(int)> report)
-        : report_(std::move(report)), handle_(winsys::RegisterWindow(this)) {
+    ProgressCounter(int width, std::function<void(int)> report) : report_(std::move(report)) {
         const int every = std::max(width / 10, 1);
         steps_ = (width - 1) / every + 1;
     }
-    ~ProgressCounter() { winsys::UnregisterWindow(handle_); }
-    ProgressCounter(const ProgressCounter&) = delete;
-    ProgressCounter& operator=(const ProgressCounter&) = delete;
 
-    winsys::HWND handle() const { return handle_; }
-
-    winsys::LRESULT HandleMessage(winsys::HWND, winsys::UINT message, winsys::WPARAM,
-                                  winsys::LPARAM) override {
-        if (message == winsys::WM_PROGRESS_STEP && report_) {
+    void ProgressStep(const CFractal&) override {
+        if (report_) {
+            std::lock_guard guard(lock_);
             ++seen_;
             report_(std::min(100, seen_ * 100 / steps_));
         }
-        return 0;
     }
+    void PartEnded(const CFractal&, bool) override {}
 
   private:
     std::function<void(int)> report_;
-    winsys::HWND handle_;
+    std::mutex lock_;
     int steps_ = 1;
     int seen_ = 0;
 };
@@ -88,16 +84,15 @@ std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
 
 void RenderPicture(CFractal& renderer, unsigned threads,
                    const std::function<void(int percent)>& progress) {
-    ProgressCounter counter(renderer.width, progress);
+    auto counter = std::make_shared<ProgressCounter>(renderer.width, progress);
     RenderThreadPool pool(threads);
     RenderBatch batch(pool);
 
     renderer.batch = &batch;
-    renderer.notifyWindow = counter.handle();
+    renderer.observer = counter;
     renderer.StartRender();
     batch.WaitIdle();
-    winsys::PumpMessages();  // the posted completion notices
-    renderer.notifyWindow = nullptr;
+    renderer.observer = nullptr;
     renderer.batch = nullptr;
 }
 

@@ -18,8 +18,8 @@ FractalView RequestedView(const RenderSettings& settings);
 std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& settings);
 
 // Computes the renderer's picture on threads workers (0: every processor); progress(percent)
-// is called on the calling thread as columns are done. Throws std::system_error when the
-// workers cannot be started.
+// is called on a worker as columns are done, by one worker at a time. Throws
+// std::system_error when not one worker can be started.
 void RenderPicture(CFractal& renderer, unsigned threads,
                    const std::function<void(int percent)>& progress = {});
 

@@ -37,44 +37,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The bench thread plays the user-interface thread: it sleeps until a message arrives, so
-// it takes no processor time from the workers.
-class NoticeWindow : public winsys::MessageTarget {
+// Counts the ends of parts as the renderers report them; the bench thread sleeps until they
+// have come, so it takes no processor time from the workers.
+class CompletionCounter : public RenderObserver {
   public:
-    NoticeWindow() {
-        winsys::SetUiThread();
-        handle_ = winsys::RegisterWindow(this);
-        winsys::SetWakeHook([this] { wake_.release(); });
-    }
+    // Not owning: the counter lives as long as the bench.
+    std::shared_ptr<RenderObserver> observer{std::shared_ptr<RenderObserver>(), this};
 
-    winsys::HWND handle() const { return handle_; }
-
-    // Waits until `count` completion notices have arrived since the last call.
-    void WaitForCompletions(int count) {
-        while (completions_ < count) {
-            wake_.acquire();
-            winsys::PumpMessages();
+    // Waits until `count` parts have ended since the last call.
+    void WaitFor(int count) {
+        for (int k = 0; k < count; ++k) {
+            ended_.acquire();
         }
-        completions_ -= count;
     }
 
-    winsys::LRESULT HandleMessage(winsys::HWND, winsys::UINT message, winsys::WPARAM,
-                                  winsys::LPARAM) override {
-        if (message == winsys::WM_COMPUTE_DONE) {
-            ++completions_;
-        }
-        return 0;
-    }
+    void ProgressStep(const CFractal&) override {}
+    void PartEnded(const CFractal&, bool) override { ended_.release(); }
 
   private:
-    winsys::HWND handle_;
-    std::binary_semaphore wake_{0};
-    int completions_ = 0;
+    std::counting_semaphore<> ended_{0};
 };
 
-NoticeWindow& Window() {
-    static NoticeWindow window;
-    return window;
+CompletionCounter& Completions() {
+    static CompletionCounter counter;
+    return counter;
 }
 
 unsigned AllWorkers() {
@@ -177,9 +163,10 @@ struct Scene {
     PlanePoint seed{-0.4, 0.6};  // for a Julia set
 };
 
-std::unique_ptr<CFractal> Make(const Scene& s, winsys::HWND window) {
-    std::unique_ptr<CFractal> f = MakeRenderer(
-        s.julia ? FractalKind::Julia : FractalKind::Mandelbrot, s.width, s.height, window);
+std::unique_ptr<CFractal> Make(const Scene& s, std::shared_ptr<RenderObserver> observer) {
+    std::unique_ptr<CFractal> f =
+        MakeRenderer(s.julia ? FractalKind::Julia : FractalKind::Mandelbrot, s.width, s.height,
+                     std::move(observer));
     f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
     f->smoothColoring = s.smooth;
     if (s.julia) {
@@ -198,7 +185,7 @@ double RenderOnPool(CFractal& f, unsigned workers) {
     f.batch = &batch;
     const auto start = Clock::now();
     f.StartRender();
-    Window().WaitForCompletions(static_cast<int>(pool.workerCount));
+    Completions().WaitFor(static_cast<int>(pool.workerCount));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     batch.WaitIdle();
     f.batch = nullptr;
@@ -265,7 +252,7 @@ const Reference& ReferenceOf(const char* name, const Scene& s) {
         Reference r;
         r.pixelIterations = PixelIterations(s);
         SetKernelPath(KernelPath::Scalar);
-        auto f = Make(s, Window().handle());
+        auto f = Make(s, Completions().observer);
         RenderOnPool(*f, AllWorkers());
         r.picture = PictureOf(*f);
         it = cache.emplace(name, std::move(r)).first;
@@ -303,14 +290,15 @@ class BusyTimed : public Kind {
     double busy = 0;
 };
 
-std::unique_ptr<CFractal> MakeTimed(const Scene& s, winsys::HWND window, double** busy) {
+std::unique_ptr<CFractal> MakeTimed(const Scene& s, std::shared_ptr<RenderObserver> observer,
+                                    double** busy) {
     std::unique_ptr<CFractal> f;
     if (s.julia) {
-        auto timed = std::make_unique<BusyTimed<CJulia>>(s.width, s.height, window);
+        auto timed = std::make_unique<BusyTimed<CJulia>>(s.width, s.height, observer);
         *busy = &timed->busy;
         f = std::move(timed);
     } else {
-        auto timed = std::make_unique<BusyTimed<CMandelbrot>>(s.width, s.height, window);
+        auto timed = std::make_unique<BusyTimed<CMandelbrot>>(s.width, s.height, observer);
         *busy = &timed->busy;
         f = std::move(timed);
     }
@@ -326,7 +314,7 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     SetKernelPath(path);
     const double ceilingBefore = share ? CeilingRate(workers) : 0;
     double* busy = nullptr;
-    auto f = MakeTimed(s, Window().handle(), &busy);
+    auto f = MakeTimed(s, Completions().observer, &busy);
     double total = 0;
     for (auto _ : state) {
         const double seconds = RenderOnPool(*f, workers);
@@ -491,7 +479,7 @@ void L_Recolour(benchmark::State& state) {
     double render = 1e300;
     std::unique_ptr<CFractal> f;
     for (int i = 0; i < 3; ++i) {
-        f = Make(s, Window().handle());
+        f = Make(s, Completions().observer);
         f->KeepIterationValues();
         render = std::min(render, RenderOnPool(*f, workers));
     }
@@ -567,7 +555,7 @@ void I_FrameBatch(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::unique_ptr<TimedFrame>> frames;
         for (int i = 0; i < 40; ++i) {
-            frames.push_back(std::make_unique<TimedFrame>(640, 512, Window().handle()));
+            frames.push_back(std::make_unique<TimedFrame>(640, 512, Completions().observer));
         }
         RenderBatch batch(pool);
         const auto start = Clock::now();
@@ -576,7 +564,7 @@ void I_FrameBatch(benchmark::State& state) {
             batch.AddJob(f.get(), 1);
         }
         batch.StartJobs();
-        Window().WaitForCompletions(40);
+        Completions().WaitFor(40);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         batch.WaitIdle();
         state.SetIterationTime(seconds);

@@ -28,9 +28,10 @@ CAnimObject::CAnimObject(RenderThreadPool& pool, AnimationKind kind_, int fps_,
 
 CAnimObject::~CAnimObject() = default;
 
-void CAnimObject::SetNotificationWindow(winsys::HWND window) {
+void CAnimObject::SetObserver(std::shared_ptr<RenderObserver> observer) {
+    observer_ = std::move(observer);
     for (auto& frame : frames) {
-        frame->notifyWindow = window;
+        frame->observer = observer_;
     }
 }
 
@@ -76,7 +77,7 @@ void CAnimObject::MakeFrames(RendererSettings settings, std::int64_t count, int 
         std::vector<std::unique_ptr<CFractal>> made;
         made.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
-            made.push_back(MakeRenderer(settings, ownerWindow));
+            made.push_back(MakeRenderer(settings, observer_));
         }
         frames = std::move(made);
         frameCount = static_cast<int>(count);

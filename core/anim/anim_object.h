@@ -41,7 +41,8 @@ class CAnimObject {
 
     // Sets every frame's parameters and queues one job per frame; returns at once. Starts over
     // from frame 0 with framesDone 0 (waiting first for any earlier computation of these
-    // frames to end). Each frame ends with a completion notice to its notifyWindow.
+    // frames to end). Each frame ends its Render call with a notice to the animation's
+    // observer.
     virtual void Compute() = 0;
 
     // What the animation was made from, as a description of its kind.
@@ -50,8 +51,8 @@ class CAnimObject {
     // animation dialog) at the frame size resolution.
     virtual bool Matches(const AnimationDescription& fields, int resolution) const = 0;
 
-    // The window every frame reports its progress steps and completion notice to.
-    void SetNotificationWindow(winsys::HWND window);
+    // What every frame, made now or later, reports its progress steps and its end to.
+    void SetObserver(std::shared_ptr<RenderObserver> observer);
     // A completion notice arrived: framesDone + 1. True when it completes the animation.
     bool CountFrameDone();
     // Every frame computed (never for an animation without frames).
@@ -106,7 +107,8 @@ class CAnimObject {
     void Queue(CFractal& frame);
     void StartQueue();
 
-    RenderBatch batch_;  // the frames' jobs
+    RenderBatch batch_;                         // the frames' jobs
+    std::shared_ptr<RenderObserver> observer_;  // what the frames report to
 };
 
 // Exponent of the picture changing from initialExponent (frame 0) to finalExponent (last

@@ -23,8 +23,7 @@ void ColumnRun::BeginPart() {
 void ColumnRun::WithdrawPart() {
     --partsComputing_;
     if (--partsReporting_ == 0) {
-        cancel_ = false;
-        done_ = true;
+        EndRun();
     }
 }
 
@@ -55,9 +54,14 @@ void ColumnRun::ChunksTaken() {
 
 void ColumnRun::FinishReporting() {
     if (FinishOne(partsReporting_)) {
-        cancel_ = false;
-        done_ = true;
+        EndRun();
     }
+}
+
+void ColumnRun::EndRun() {
+    cancel_ = false;
+    done_ = true;
+    done_.notify_all();
 }
 
 bool ColumnRun::FinishOne(std::atomic<int>& count) {

@@ -67,6 +67,8 @@ class ColumnRun final : public PoolJob {
     // until those that help have computed theirs.
     void ChunksTaken();
     static bool FinishOne(std::atomic<int>& count);
+    // done, and no cancel request left; wakes those waiting on done.
+    void EndRun();
 
     std::atomic<bool>& done_;
     std::atomic<bool>& cancel_;

@@ -18,12 +18,13 @@ int ScaledIterations(int iterations, bool increase) {
     return iterations;
 }
 
-CFractal::CFractal(winsys::HWND notifyWindow_) : ownPixels(640, 512), notifyWindow(notifyWindow_) {
+CFractal::CFractal(std::shared_ptr<RenderObserver> observer_)
+    : ownPixels(640, 512), observer(std::move(observer_)) {
     pixels = ownPixels.data();
 }
 
-CFractal::CFractal(int width_, int height_, winsys::HWND notifyWindow_)
-    : notifyWindow(notifyWindow_) {
+CFractal::CFractal(int width_, int height_, std::shared_ptr<RenderObserver> observer_)
+    : observer(std::move(observer_)) {
     done = false;
     SetSize(width_, height_);
 }
@@ -264,15 +265,4 @@ void CFractal::Init(const CFractal* source) {
     ApplyView(source->View());
     FillBuiltinPalettes();
     ApplyColoring(source->CurrentColoring());
-}
-
-void CFractal::DeliverNotice(winsys::UINT message, bool send) {
-    if (notifyWindow == nullptr) {
-        return;
-    }
-    if (send) {
-        winsys::SendMessage(notifyWindow, message, 0, 0);
-    } else {
-        winsys::PostMessage(notifyWindow, message, 0, 0);
-    }
 }

@@ -17,9 +17,8 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
 #include "core/engine/palette.h"
+#include "core/engine/render_observer.h"
 #include "core/engine/view_history.h"
-#include "core/messages/message_core.h"
-#include "core/messages/private_messages.h"
 
 class IterationValues;
 struct ValuesKey;
@@ -40,9 +39,9 @@ class CFractal {
     bool CostlyColumns() const;
 
     // 640 x 512 with its own zeroed picture; not computing (done).
-    explicit CFractal(winsys::HWND notifyWindow);
+    explicit CFractal(std::shared_ptr<RenderObserver> observer);
     // The given size, with a zeroed picture of its own; done is false until a run ends.
-    CFractal(int width, int height, winsys::HWND notifyWindow);
+    CFractal(int width, int height, std::shared_ptr<RenderObserver> observer);
     virtual ~CFractal();
     CFractal(const CFractal&) = delete;
     CFractal& operator=(const CFractal&) = delete;
@@ -113,7 +112,9 @@ class CFractal {
     std::atomic<bool> done{true};
     std::atomic<bool> cancel{false};
     int smoothColoring = 0;
-    winsys::HWND notifyWindow = nullptr;
+    // Hears the progress steps and the end of each Render call; null: nobody does. Shared, so
+    // that it lasts as long as a run that may still report to it.
+    std::shared_ptr<RenderObserver> observer;
     // Where StartRender runs, set by the renderer's owner; null renders in the calling thread.
     RenderBatch* batch = nullptr;
     std::vector<ColorTable> builtinTables;
@@ -133,10 +134,10 @@ class CFractal {
     void ComputeShare(const ColumnShare& share, bool mandelbrot, double seedX, double seedY);
 
     // The share of a run common to both kinds: every column of the share computed by
-    // computeColumn(x), the progress notices, the blur by the last part, the completion notice
-    // (sent or posted) and the end of the run.
+    // computeColumn(x), the progress steps, the blur by the last part, the part's end to the
+    // observer and the end of the run.
     template <typename ColumnFn>
-    void RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& computeColumn);
+    void RunColumns(const ColumnShare& share, ColumnFn&& computeColumn);
     // A renderer whose RenderShare computes its columns through RunColumns may take help.
     void AcceptHelp() { run_.AcceptHelp(); }
 
@@ -153,8 +154,6 @@ class CFractal {
     // The run ends complete: the values it computed (if kept) serve the runs after it.
     void ValuesComplete();
 
-    void DeliverNotice(winsys::UINT message, bool send);
-
     // Each part of a run on the pool is a RenderShare with its context.
     ColumnRun run_{done, cancel, width, [this](const ColumnShare& share) { RenderShare(share); }};
     std::unique_ptr<IterationValues> values_;  // null unless kept
@@ -165,7 +164,7 @@ class CFractal {
 };
 
 template <typename ColumnFn>
-void CFractal::RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& computeColumn) {
+void CFractal::RunColumns(const ColumnShare& share, ColumnFn&& computeColumn) {
     // A renderer is computed by one run at a time: no synchronous render while the pool
     // still has parts of it.
     assert(share.part != nullptr || run_.PartsOutstanding() == 0);
@@ -175,7 +174,9 @@ void CFractal::RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& co
             computeColumn(x);
         }
         if (progressEvery <= 0 || x % progressEvery == 0) {
-            DeliverNotice(winsys::WM_PROGRESS_STEP, true);
+            if (observer != nullptr) {
+                observer->ProgressStep(*this);
+            }
         }
     };
     const bool costly = CostlyColumns();
@@ -193,6 +194,8 @@ void CFractal::RunColumns(const ColumnShare& share, bool sendDone, ColumnFn&& co
     if (share.part != nullptr) {
         share.part->ending = true;
     }
-    DeliverNotice(winsys::WM_COMPUTE_DONE, sendDone);
+    if (observer != nullptr) {
+        observer->PartEnded(*this, cancel.load());
+    }
     run_.FinishReporting();
 }

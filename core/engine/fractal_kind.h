@@ -6,7 +6,7 @@
 
 #include "core/engine/coloring.h"
 #include "core/engine/fractal_view.h"
-#include "core/messages/message_core.h"
+#include "core/engine/render_observer.h"
 
 class CFractal;
 
@@ -21,16 +21,18 @@ struct RendererSettings {
     Coloring coloring;
 };
 
-// A renderer made from settings, reporting to notifyWindow. Throws std::bad_alloc when the
+// A renderer made from settings, reporting to observer. Throws std::bad_alloc when the
 // picture cannot be had.
-std::unique_ptr<CFractal> MakeRenderer(const RendererSettings& settings, winsys::HWND notifyWindow);
+std::unique_ptr<CFractal> MakeRenderer(const RendererSettings& settings,
+                                       std::shared_ptr<RenderObserver> observer);
 
 // A renderer of kind at width x height (0 x 0: the 640 x 512 picture of a control) that reports
-// to notifyWindow; with a source of the same kind it takes over the source's view, seed,
+// to observer; with a source of the same kind it takes over the source's view, seed,
 // colouring and palettes, without one the kind's defaults. Throws std::bad_alloc when the
 // picture cannot be had.
 std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
-                                       winsys::HWND notifyWindow, const CFractal* source = nullptr);
+                                       std::shared_ptr<RenderObserver> observer,
+                                       const CFractal* source = nullptr);
 
 FractalKind KindOf(const CFractal& renderer);
 

@@ -1,11 +1,13 @@
 #include "core/engine/julia.h"
 
-CJulia::CJulia(winsys::HWND notifyWindow_, const CJulia* source) : CFractal(notifyWindow_) {
+CJulia::CJulia(std::shared_ptr<RenderObserver> observer_, const CJulia* source)
+    : CFractal(std::move(observer_)) {
     Init(source);
 }
 
-CJulia::CJulia(int width_, int height_, winsys::HWND notifyWindow_, const CJulia* source)
-    : CFractal(width_, height_, notifyWindow_) {
+CJulia::CJulia(int width_, int height_, std::shared_ptr<RenderObserver> observer_,
+               const CJulia* source)
+    : CFractal(width_, height_, std::move(observer_)) {
     Init(source);
 }
 

@@ -5,8 +5,9 @@
 
 class CJulia : public CFractal {
   public:
-    explicit CJulia(winsys::HWND notifyWindow, const CJulia* source = nullptr);
-    CJulia(int width, int height, winsys::HWND notifyWindow, const CJulia* source = nullptr);
+    explicit CJulia(std::shared_ptr<RenderObserver> observer, const CJulia* source = nullptr);
+    CJulia(int width, int height, std::shared_ptr<RenderObserver> observer,
+           const CJulia* source = nullptr);
 
     void FillBuiltinPalettes() override;
     void RenderShare(const ColumnShare& share) override;

@@ -1,13 +1,13 @@
 #include "core/engine/mandelbrot.h"
 
-CMandelbrot::CMandelbrot(winsys::HWND notifyWindow_, const CMandelbrot* source)
-    : CFractal(notifyWindow_) {
+CMandelbrot::CMandelbrot(std::shared_ptr<RenderObserver> observer_, const CMandelbrot* source)
+    : CFractal(std::move(observer_)) {
     Init(source);
 }
 
-CMandelbrot::CMandelbrot(int width_, int height_, winsys::HWND notifyWindow_,
+CMandelbrot::CMandelbrot(int width_, int height_, std::shared_ptr<RenderObserver> observer_,
                          const CMandelbrot* source)
-    : CFractal(width_, height_, notifyWindow_) {
+    : CFractal(width_, height_, std::move(observer_)) {
     Init(source);
 }
 

@@ -6,9 +6,10 @@
 class CMandelbrot : public CFractal {
   public:
     // 640 x 512, own picture, done; the defaults, or the settings of source.
-    explicit CMandelbrot(winsys::HWND notifyWindow, const CMandelbrot* source = nullptr);
+    explicit CMandelbrot(std::shared_ptr<RenderObserver> observer,
+                         const CMandelbrot* source = nullptr);
     // The given size, not done until a run ends.
-    CMandelbrot(int width, int height, winsys::HWND notifyWindow,
+    CMandelbrot(int width, int height, std::shared_ptr<RenderObserver> observer,
                 const CMandelbrot* source = nullptr);
 
     void FillBuiltinPalettes() override;

@@ -10,10 +10,10 @@ void CFractal::ComputeShare(const ColumnShare& share, bool mandelbrot, double se
     }
     const ColumnJob job{kernel, mapper, mandelbrot, seedX, seedY, values_.get()};
     if (values_ != nullptr && values_->BeginPart(KeyOfValues())) {
-        RunColumns(share, !mandelbrot, [&](int x) { RecolourColumn(*this, job, x); });
+        RunColumns(share, [&](int x) { RecolourColumn(*this, job, x); });
         return;
     }
-    WithColumnFunction(*this, job, [&](auto&& column) { RunColumns(share, !mandelbrot, column); });
+    WithColumnFunction(*this, job, [&](auto&& column) { RunColumns(share, column); });
 }
 
 void CFractal::KeepIterationValues() {

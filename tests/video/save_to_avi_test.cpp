@@ -11,6 +11,7 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
 #include "core/messages/private_messages.h"
+#include "tests/core/anim/compute_watcher.h"
 #include "tests/core/output/scratch_dir.h"
 #include "tests/video/video_reader.h"
 
@@ -20,17 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Stands in for the computing dialog: counts the frames' completion notices.
-struct ComputeWatcher : MessageTarget {
-    CAnimObject* animation = nullptr;
-    HWND handle = RegisterWindow(this);
-    ~ComputeWatcher() { UnregisterWindow(handle); }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_COMPUTE_DONE && animation != nullptr) {
-            animation->CountFrameDone();
-        }
-        return 0;
-    }
-};
 
 std::vector<std::uint8_t> Own(const CFractal& frame) {
     return {frame.ownPixels.data(), frame.ownPixels.data() + frame.ownPixels.byteCount()};
@@ -50,16 +40,7 @@ class SaveToAviTest : public testing::Test {
     void SetUp() override {
         SetUiThread();
         source->SetView(-0.74, 0.18, 120, 3, 2);  // off the real axis: a flip would show
-        watcher.animation = &anim;
-        anim.SetNotificationWindow(watcher.handle);
-        anim.Compute();
-        while (!anim.Complete()) {
-            if (!PumpMessages()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        anim.WaitIdle();
-        PumpMessages();
+        ComputeAll(anim, watcher);
     }
 
     ScratchDir dir;

@@ -2,6 +2,7 @@
 
 #include "core/messages/private_messages.h"
 #include "ui/dialogs/dialog_helpers.h"
+#include "ui/winsys/window_notifier.h"
 
 using namespace winsys;
 
@@ -14,7 +15,7 @@ void ComputingDialog::OnInitDialog() {
     SetProgressPos(kProgress, 0);
     steps_ = 0;
     cancelled_ = false;
-    animation_.SetNotificationWindow(handle());
+    animation_.SetObserver(std::make_shared<WindowNotifier>(handle()));
     animation_.nextFrame = 0;
     animation_.Compute();
 }

@@ -18,6 +18,7 @@
 #include "ui/dialogs/save_prompts.h"
 #include "ui/winsys/event_pump.h"
 #include "ui/winsys/message_box.h"
+#include "ui/winsys/window_notifier.h"
 #include "video/video_scene.h"
 
 using namespace winsys;
@@ -35,7 +36,8 @@ CMainWindow::CMainWindow(RenderThreadPool& pool)
     }
     CenterOverParent(handle());
     SetMenu(mandelbrotMenu.get());
-    defaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 640, 512, handle());
+    defaultMandelbrot =
+        MakeRenderer(FractalKind::Mandelbrot, 640, 512, std::make_shared<WindowNotifier>(handle()));
     smallDefaultMandelbrot = MakeRenderer(FractalKind::Mandelbrot, 320, 256, nullptr);
     defaultMandelbrot->batch = &defaultBatch_;
     smallDefaultMandelbrot->batch = &smallDefaultBatch_;
@@ -354,6 +356,7 @@ void CMainWindow::SaveImage() {
     }
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
     std::unique_ptr<CFractal> file;
+    const auto notifier = std::make_shared<WindowNotifier>(handle());
     try {
         if (fit == PictureSizeFit::TooLarge) {
             throw std::bad_alloc();
@@ -363,7 +366,7 @@ void CMainWindow::SaveImage() {
         settings.width = width;
         settings.height = height;
         settings.view = renderSettings.view;
-        file = MakeRenderer(settings, handle());
+        file = MakeRenderer(settings, notifier);
     } catch (const std::bad_alloc&) {
         MessageBox(handle(), "A picture of that size is too large.", "Render image",
                    MB_ICONEXCLAMATION);
@@ -378,7 +381,8 @@ void CMainWindow::SaveImage() {
     {
         // The status line follows the picture's progress too, and then its writing.
         progressCount = 0;
-        SaveProgressDialog progress(*file, *batch, stopWatch, [this] { OnProgressStep(); });
+        SaveProgressDialog progress(*file, *notifier, *batch, stopWatch,
+                                    [this] { OnProgressStep(); });
         result = progress.DoModal(handle());
     }
     progressCount = 0;

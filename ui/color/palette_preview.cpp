@@ -1,6 +1,7 @@
 #include "ui/color/palette_preview.h"
 
 #include "ui/winsys/event_pump.h"
+#include "ui/winsys/window_notifier.h"
 
 using namespace winsys;
 
@@ -13,7 +14,7 @@ CControlPreview::CControlPreview(HWND parentWindow, const std::uint8_t* colors, 
     height = 256;
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
-    renderer = MakeRenderer(kind, width, height, parentWindow);
+    renderer = MakeRenderer(kind, width, height, std::make_shared<WindowNotifier>(parentWindow));
     renderer->KeepIterationValues();  // each edit of the palette recolours
     renderer->batch = &batch_;
     pixels = CreateBackBuffer();

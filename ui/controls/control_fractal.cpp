@@ -10,7 +10,7 @@ using namespace winsys;
 CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch,
                                  RenderThreadPool& pool)
     : CSelectionControl(parentWindow),
-      notifyWindow_(notifyWindow),
+      notifier_(std::make_shared<WindowNotifier>(notifyWindow)),
       stopWatch_(stopWatch),
       batch_(pool) {
     className = "ControlFractal";
@@ -18,7 +18,7 @@ CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch
     height = 512;
     RegisterControlClass(MouseWindowProc);
     CreateControlWindow();
-    renderer = MakeRenderer(fractalKind, 0, 0, notifyWindow_);
+    renderer = MakeRenderer(fractalKind, 0, 0, notifier_);
     renderer->KeepIterationValues();  // palette, band and blur changes recolour
     renderer->batch = &batch_;
     pixels = CreateBackBuffer();
@@ -138,7 +138,7 @@ void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {
 void CControlFractal::Adopt(const RendererSettings& settings) {
     batch_.WaitIdle();  // a worker may still be returning from the last part
     renderer.reset();   // with its history of views
-    renderer = MakeRenderer(settings, notifyWindow_);
+    renderer = MakeRenderer(settings, notifier_);
     renderer->KeepIterationValues();
     renderer->DrawInto(pixels);
     renderer->batch = &batch_;

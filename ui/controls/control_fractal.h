@@ -11,6 +11,7 @@
 #include "core/engine/fractal.h"
 #include "core/engine/render_pool.h"
 #include "ui/controls/selection_control.h"
+#include "ui/winsys/window_notifier.h"
 
 class ZoomPath;
 
@@ -62,7 +63,8 @@ class CControlFractal : public CSelectionControl {
     // A new renderer of kind with the seed, computed at once.
     void Replace(FractalKind kind, double seedX, double seedY);
 
-    winsys::HWND notifyWindow_;
+    // The renderers' notices as window messages to the notify window.
+    std::shared_ptr<WindowNotifier> notifier_;
     StopWatch& stopWatch_;
     // After the renderer: stopped and waited for before the renderer goes.
     RenderBatch batch_;

@@ -1,6 +1,7 @@
 #include "ui/controls/control_julia.h"
 
 #include "ui/winsys/window_class.h"
+#include "ui/winsys/window_notifier.h"
 
 using namespace winsys;
 
@@ -33,7 +34,7 @@ CControlJulia::CControlJulia(HWND dialog, int quality_, double seedX_, double se
     settings.view.iterations = previewIterations;
     settings.view.seedX = seedX;
     settings.view.seedY = seedY;
-    renderer = MakeRenderer(settings, dialog);
+    renderer = MakeRenderer(settings, std::make_shared<WindowNotifier>(dialog));
     pixels = CreateBackBuffer();
     renderer->DrawInto(pixels);
     renderer->Render(0, 1);

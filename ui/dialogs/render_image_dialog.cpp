@@ -70,10 +70,12 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
     }
 }
 
-SaveProgressDialog::SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
+SaveProgressDialog::SaveProgressDialog(CFractal& renderer, WindowNotifier& notifier,
+                                       RenderBatch& batch, StopWatch& stopWatch,
                                        std::function<void()> onProgress)
     : Dialog(resources::kSaveImageProgress),
       renderer_(renderer),
+      notifier_(notifier),
       batch_(batch),
       stopWatch_(stopWatch),
       onProgress_(std::move(onProgress)) {}
@@ -83,7 +85,7 @@ void SaveProgressDialog::OnInitDialog() {
     SetProgressRange(kProgress, 0, 200);
     SetProgressPos(kProgress, 0);
     notices_ = 0;
-    renderer_.notifyWindow = handle();
+    notifier_.notifyWindow = handle();
     batch_.ClearJobs();
     batch_.AddJob(&renderer_, 1);
     stopWatch_.Start();

@@ -8,6 +8,7 @@
 #include "core/engine/render_pool.h"
 #include "ui/dialogs/view_settings_dialog.h"
 #include "ui/resources/resource_ids.h"
+#include "ui/winsys/window_notifier.h"
 
 class RenderImageDialog : public ViewSettingsDialog {
   public:
@@ -33,12 +34,13 @@ struct PictureSize {
 PictureSize ChosenSize(const RenderSettings& settings);
 
 // "Saving Image to File": the progress of the file renderer, which it starts on batch once it
-// is open; ends with IDOK when the picture is complete, IDCANCEL when the person cancels. Each
-// progress notice also goes to onProgress (the main window's status line shows it too).
+// is open, pointing the renderer's notifier (its observer) at itself; ends with IDOK when the
+// picture is complete, IDCANCEL when the person cancels. Each progress notice also goes to
+// onProgress (the main window's status line shows it too).
 class SaveProgressDialog : public winsys::Dialog {
   public:
-    SaveProgressDialog(CFractal& renderer, RenderBatch& batch, StopWatch& stopWatch,
-                       std::function<void()> onProgress = {});
+    SaveProgressDialog(CFractal& renderer, WindowNotifier& notifier, RenderBatch& batch,
+                       StopWatch& stopWatch, std::function<void()> onProgress = {});
 
     static constexpr int kProgress = resources::kProgress;
 
@@ -50,6 +52,7 @@ class SaveProgressDialog : public winsys::Dialog {
 
   private:
     CFractal& renderer_;
+    WindowNotifier& notifier_;
     RenderBatch& batch_;
     StopWatch& stopWatch_;
     std::function<void()> onProgress_;

@@ -11,39 +11,12 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
 #include "core/messages/private_messages.h"
+#include "tests/core/anim/compute_watcher.h"
 #include "tests/core/anim/live_memory.h"
 
 using namespace winsys;
 
 namespace {
-
-// Stands in for the computing dialog: counts the frames' completion notices.
-struct ComputeWatcher : MessageTarget {
-    CAnimObject* animation = nullptr;
-    int steps = 0;
-    HWND handle = RegisterWindow(this);
-    ~ComputeWatcher() { UnregisterWindow(handle); }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_COMPUTE_DONE && animation != nullptr) {
-            animation->CountFrameDone();
-        }
-        steps += message == WM_PROGRESS_STEP;
-        return 0;
-    }
-};
-
-void ComputeAll(CAnimObject& animation, ComputeWatcher& watcher) {
-    watcher.animation = &animation;
-    animation.SetNotificationWindow(watcher.handle);
-    animation.Compute();
-    while (!animation.Complete()) {
-        if (!PumpMessages()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    animation.WaitIdle();
-    PumpMessages();
-}
 
 // The picture of one frame rendered alone, as a copy of source given the frame's parameters.
 template <typename SetUp>
@@ -206,10 +179,9 @@ TEST_F(AnimObject, CancelThenDestroyWhileWorkersRender) {
     source->exponent = 2.5;
     for (bool cancelFirst : {true, false}) {
         auto path = MakeDefaultSeedPath();
-        auto julia = std::make_unique<CJuliaAnimObject>(pool, *path, 24, 20000, 0, watcher.handle);
+        auto julia = std::make_unique<CJuliaAnimObject>(pool, *path, 24, 20000, 0, nullptr);
         julia->Compute();
-        auto exp =
-            std::make_unique<CExpAnimObject>(pool, *source, 24, 24, 2.5, 3.5, watcher.handle, 0);
+        auto exp = std::make_unique<CExpAnimObject>(pool, *source, 24, 24, 2.5, 3.5, nullptr, 0);
         exp->Compute();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (cancelFirst) {

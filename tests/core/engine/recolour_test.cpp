@@ -3,8 +3,10 @@
 // be stale.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/engine/fractal.h"
@@ -36,18 +38,15 @@ void InstallBands(CFractal& f, double intervalSize, double increment) {
     f.SelectPalette(-1);
 }
 
-// Sets cancel on the renderer at its first progress notice.
-struct CancelAtFirstStep : MessageTarget {
-    CFractal* renderer = nullptr;
-    HWND handle = RegisterWindow(this);
-    ~CancelAtFirstStep() { UnregisterWindow(handle); }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_PROGRESS_STEP && renderer != nullptr) {
-            renderer->cancel = true;
-            renderer = nullptr;
+// Sets cancel on the renderer at its first progress step.
+struct CancelAtFirstStep : RenderObserver {
+    std::atomic<CFractal*> renderer{nullptr};
+    void ProgressStep(const CFractal&) override {
+        if (CFractal* r = renderer.exchange(nullptr)) {
+            r->cancel = true;
         }
-        return 0;
     }
+    void PartEnded(const CFractal&, bool) override {}
 };
 
 struct Case {
@@ -131,14 +130,14 @@ TEST_P(Recolouring, ChangesOfWhatTheValuesDependOnIterateAgain) {
 
 TEST_P(Recolouring, ACancelledRunLeavesNoValuesToRecolourFrom) {
     // Column 0's notice stops the run: the rest of its part's columns are skipped.
-    CancelAtFirstStep canceller;
-    f->notifyWindow = canceller.handle;
+    auto canceller = std::make_shared<CancelAtFirstStep>();
+    f->observer = canceller;
     Run();
     ASSERT_TRUE(f->ColorsFromValues());
 
     // A cancelled recolouring keeps the values: they are still complete.
     f->SelectPalette(1);
-    canceller.renderer = f.get();
+    canceller->renderer = f.get();
     Run();
     EXPECT_NE(Picture(*f), FreshPicture(*f)) << "the run was not cut short";
     EXPECT_TRUE(f->ColorsFromValues());
@@ -147,7 +146,7 @@ TEST_P(Recolouring, ACancelledRunLeavesNoValuesToRecolourFrom) {
 
     // A cancelled iteration of a new view leaves some values of it and many of the old one.
     ASSERT_TRUE(f->ZoomToRectangle(20, 10, 60, 50));
-    canceller.renderer = f.get();
+    canceller->renderer = f.get();
     Run();
     EXPECT_FALSE(f->ColorsFromValues());
     f->SelectPalette(0);

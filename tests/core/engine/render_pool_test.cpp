@@ -40,8 +40,8 @@ struct Log {
 // but otherwise ends its part like the real renderers.
 class FakeRenderer : public CFractal {
   public:
-    FakeRenderer(int id, Log& log, Gate& gate, HWND notify = nullptr, bool sendDone = false)
-        : CFractal(20, 1, notify), id_(id), log_(log), gate_(gate), sendDone_(sendDone) {}
+    FakeRenderer(int id, Log& log, Gate& gate, std::shared_ptr<RenderObserver> observer = nullptr)
+        : CFractal(20, 1, std::move(observer)), id_(id), log_(log), gate_(gate) {}
     void FillBuiltinPalettes() override {}
     void RenderShare(const ColumnShare& share) override {
         started = true;
@@ -51,7 +51,7 @@ class FakeRenderer : public CFractal {
             log_.calls.push_back(
                 {id_, share.firstColumn, share.columnStep, std::this_thread::get_id()});
         }
-        RunColumns(share, sendDone_, [](int) {});
+        RunColumns(share, [](int) {});
     }
     std::atomic<bool> started{false};
 
@@ -59,7 +59,6 @@ class FakeRenderer : public CFractal {
     int id_;
     Log& log_;
     Gate& gate_;
-    bool sendDone_;
 };
 
 void WaitIdle(RenderThreadPool& pool) {
@@ -81,21 +80,21 @@ std::multiset<int> JobsComputed(Log& log) {
     return jobs;
 }
 
-// Counts completion notices; onDone runs as each is handled.
-struct DoneCounter : MessageTarget {
-    int done = 0;
+// Counts the ends of parts; onDone runs as each is heard, on the part's worker.
+struct DoneCounter : RenderObserver {
+    std::atomic<int> done{0};
     std::function<void()> onDone;
-    HWND handle = RegisterWindow(this);
-    ~DoneCounter() { UnregisterWindow(handle); }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_COMPUTE_DONE) {
-            ++done;
-            if (onDone) {
-                onDone();
-            }
+    // Not owning: the counter outlives the renderers that report to it.
+    std::shared_ptr<RenderObserver> observer{std::shared_ptr<RenderObserver>(), this};
+    void ProgressStep(const CFractal&) override {}
+    void PartEnded(const CFractal&, bool) override {
+        std::lock_guard guard(lock);
+        ++done;
+        if (onDone) {
+            onDone();
         }
-        return 0;
     }
+    std::mutex lock;
 };
 
 }  // namespace
@@ -115,9 +114,9 @@ TEST(RenderPool, SplitRunInterleavesColumnsOverEveryWorker) {
     DoneCounter counter;
     RenderThreadPool pool(4);
     RenderBatch batch(pool);
-    // Sent notices: each is handled while its part is still on the worker, and must find
-    // that part counted done already.
-    FakeRenderer r(0, log, gate, counter.handle, true);
+    // Each part's end is heard while the part is still on its worker, and must find that
+    // part counted done already.
+    FakeRenderer r(0, log, gate, counter.observer);
     r.batch = &batch;
     std::vector<int> doneAtNotice;
     counter.onDone = [&] { doneAtNotice.push_back(batch.PartsDone()); };
@@ -293,7 +292,7 @@ TEST(RenderPool, AViewRenderLeavesQueuedFramesOfAnotherBatchInTheQueue) {
     std::vector<std::unique_ptr<FakeRenderer>> frames;
     animation.ClearJobs();
     for (int i = 0; i < 40; ++i) {
-        frames.push_back(std::make_unique<FakeRenderer>(i, log, gate, frameNotices.handle));
+        frames.push_back(std::make_unique<FakeRenderer>(i, log, gate, frameNotices.observer));
         animation.AddJob(frames.back().get(), 1);
     }
     animation.StartJobs();
@@ -301,7 +300,7 @@ TEST(RenderPool, AViewRenderLeavesQueuedFramesOfAnotherBatchInTheQueue) {
     WaitStarted(*frames[1]);
 
     RenderBatch viewRuns(pool);
-    CMandelbrot view(64, 40, viewNotices.handle);
+    CMandelbrot view(64, 40, viewNotices.observer);
     view.batch = &viewRuns;
     view.blurMode = 1;
     view.StartRender();
@@ -390,7 +389,7 @@ TEST(RenderPool, ABatchGoesOnlyWhenItsWorkersHaveLetGo) {
     Gate gate;
     DoneCounter counter;
     RenderThreadPool pool(2);
-    auto julia = std::make_unique<CJulia>(200, 100, counter.handle);
+    auto julia = std::make_unique<CJulia>(200, 100, counter.observer);
     julia->iterations = 100000;
     {
         RenderBatch batch(pool);
@@ -505,15 +504,16 @@ namespace {
 // Records which thread computed each column; column 0 waits at the gate.
 class ColumnLog : public CFractal {
   public:
-    ColumnLog(int width, Gate& gate, HWND notify = nullptr, bool helpable = false)
-        : CFractal(width, 1, notify), gate_(gate) {
+    ColumnLog(int width, Gate& gate, std::shared_ptr<RenderObserver> observer = nullptr,
+              bool helpable = false)
+        : CFractal(width, 1, std::move(observer)), gate_(gate) {
         if (helpable) {
             AcceptHelp();
         }
     }
     void FillBuiltinPalettes() override {}
     void RenderShare(const ColumnShare& share) override {
-        RunColumns(share, false, [&](int x) {
+        RunColumns(share, [&](int x) {
             if (x == 0) {
                 gate_.Pass();
             }
@@ -545,7 +545,7 @@ TEST_P(ColumnSharing, NoWorkerWaitsWhileColumnsAreLeft) {
     RenderThreadPool pool(2);
     RenderBatch batch(pool);
     const int width = 200;
-    ColumnLog r(width, gate, counter.handle, oneFramePart);
+    ColumnLog r(width, gate, counter.observer, oneFramePart);
     const int chunk = ColumnRun::ChunkColumns(width, r.CostlyColumns());
     r.batch = &batch;
     if (oneFramePart) {

@@ -341,69 +341,40 @@ TEST(Renderer, ResetViewRestoresDefaultsButKeepsColouring) {
 
 namespace {
 
-// Counts the renderer notices it receives.
-struct NoticeCounter : MessageTarget {
-    int progress = 0, done = 0;
-    HWND handle = RegisterWindow(this);
-    ~NoticeCounter() { UnregisterWindow(handle); }
-    LRESULT HandleMessage(HWND, UINT message, WPARAM, LPARAM) override {
-        if (message == WM_PROGRESS_STEP) {
-            ++progress;
-        } else if (message == WM_COMPUTE_DONE) {
-            ++done;
-        }
-        return 0;
+// Records what a renderer reports, on the thread that computes it.
+struct NoticeLog : RenderObserver {
+    int progress = 0, ended = 0, cancelled = 0;
+    void ProgressStep(const CFractal&) override { ++progress; }
+    void PartEnded(const CFractal&, bool wasCancelled) override {
+        ++ended;
+        cancelled += wasCancelled;
     }
 };
 
-template <typename Renderer>
-void RenderOnWorker(Renderer& f) {
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        f.Render(0, 1);
-        finished = true;
-    });
-    WaitServingSends([&] { return finished.load(); });
-    worker.join();
-}
-
 }  // namespace
 
-TEST(RendererNotices, ProgressEveryTenthOfTheWidthAndOneCompletion) {
-    SetUiThread();
+// Every tenth of the width and once at the end; a cancelled run still reports its columns and
+// its end, as cancelled, without the blur.
+TEST(RendererNotices, ProgressStepsAndTheEndOfTheRun) {
     for (auto [width, expected] :
          std::vector<std::pair<int, int>>{{640, 10}, {1024, 11}, {25, 13}}) {
-        NoticeCounter counter;
-        CMandelbrot f(width, 4, counter.handle);
+        auto log = std::make_shared<NoticeLog>();
+        CMandelbrot f(width, 4, log);
         f.iterations = 8;
-        RenderOnWorker(f);
-        EXPECT_EQ(counter.progress, expected) << width;
-        EXPECT_EQ(counter.done, 0) << "the Mandelbrot completion notice is posted";
-        PumpMessages();
-        EXPECT_EQ(counter.done, 1);
+        f.Render(0, 1);
+        EXPECT_EQ(log->progress, expected) << width;
+        EXPECT_EQ(log->ended, 1);
+        EXPECT_EQ(log->cancelled, 0);
     }
-}
-
-TEST(RendererNotices, JuliaSendsItsCompletion) {
-    SetUiThread();
-    NoticeCounter counter;
-    CJulia f(320, 4, counter.handle);
-    RenderOnWorker(f);
-    EXPECT_EQ(counter.progress, 10);
-    EXPECT_EQ(counter.done, 1);
-}
-
-TEST(RendererNotices, CancelledRunSkipsPixelsAndBlurButStillReports) {
-    SetUiThread();
-    NoticeCounter counter;
-    CMandelbrot f(100, 10, counter.handle);
+    auto log = std::make_shared<NoticeLog>();
+    CMandelbrot f(100, 10, log);
     f.blurMode = 2;
     std::memset(f.pixels, 77, 100 * 10 * 3);
     f.cancel = true;
-    RenderOnWorker(f);
-    PumpMessages();
-    EXPECT_EQ(counter.progress, 10);
-    EXPECT_EQ(counter.done, 1);
+    f.Render(0, 1);
+    EXPECT_EQ(log->progress, 10);
+    EXPECT_EQ(log->ended, 1);
+    EXPECT_EQ(log->cancelled, 1);
     EXPECT_EQ(Picture(f), std::vector<std::uint8_t>(100 * 10 * 3, 77));
     EXPECT_FALSE(f.cancel);
     EXPECT_TRUE(f.done);

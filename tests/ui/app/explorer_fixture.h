@@ -14,6 +14,7 @@
 #include "tests/ui/winsys/ui_test.h"
 #include "ui/app/main_window.h"
 #include "ui/winsys/test_driver.h"
+#include "ui/winsys/window_notifier.h"
 
 namespace explorer_test {
 
@@ -79,11 +80,12 @@ class Explorer : public UiTest {
         ASSERT_TRUE(driver::ProcessUntil([&] { return !view().Computing() && pool.AllIdle(); }));
         driver::ProcessEvents();
     }
-    // Makes the view's renderer one of type R, made from (notifyWindow, args...), drawing into
-    // the view's picture on the view's runs.
+    // Makes the view's renderer one of type R, made from (observer, args...) with its notices
+    // to the main window, drawing into the view's picture on the view's runs.
     template <typename R, typename... Args>
     R& ReplaceViewRenderer(Args&&... args) {
-        auto next = std::make_unique<R>(window->handle(), std::forward<Args>(args)...);
+        auto next = std::make_unique<R>(std::make_shared<WindowNotifier>(window->handle()),
+                                        std::forward<Args>(args)...);
         R& r = *next;
         next->pixels = view().pixels;
         next->batch = &view().Batch();

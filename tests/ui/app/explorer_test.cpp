@@ -45,8 +45,8 @@ void SettlePaints() {
 class HeldBackMandelbrot : public CMandelbrot {
   public:
     // heldPart -1: every part waits.
-    HeldBackMandelbrot(HWND notify, RenderGate& gate, int heldPart = 3)
-        : CMandelbrot(notify), gate_(gate), heldPart_(heldPart) {}
+    HeldBackMandelbrot(std::shared_ptr<RenderObserver> observer, RenderGate& gate, int heldPart = 3)
+        : CMandelbrot(std::move(observer)), gate_(gate), heldPart_(heldPart) {}
     void RenderShare(const ColumnShare& share) override {
         if (heldPart_ < 0 || share.firstColumn == heldPart_) {
             gate_.Pass();
