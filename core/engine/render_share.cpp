@@ -15,29 +15,3 @@ void CFractal::ComputeShare(const ColumnShare& share, bool mandelbrot, double se
     }
     WithColumnFunction(*this, job, [&](auto&& column) { RunColumns(share, column); });
 }
-
-void CFractal::KeepIterationValues() {
-    if (values_ == nullptr) {
-        values_ = std::make_unique<IterationValues>();
-    }
-}
-
-bool CFractal::ColorsFromValues() const {
-    return values_ != nullptr && values_->Serve(KeyOfValues());
-}
-
-ValuesKey CFractal::KeyOfValues() const {
-    ValuesKey key;
-    key.view = View();
-    key.width = width;
-    key.height = height;
-    key.mandelbrot = KindOf(*this) == FractalKind::Mandelbrot;
-    key.smooth = KernelSetup(iterations, exponent, smoothColoring != 0).smooth;
-    return key;
-}
-
-void CFractal::ValuesComplete() {
-    if (values_ != nullptr) {
-        values_->RunComplete(KeyOfValues());
-    }
-}
