@@ -1,0 +1,295 @@
+#include "core/deep/deep_render.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/deep/wide_float.h"
+#include "core/engine/color_mapping.h"
+#include "core/engine/kernel.h"
+
+namespace {
+
+// Spacing below which a double's squares of the deltas underflow: the deltas go wide.
+constexpr double kWideSpacing = 1e-280;
+// Steps of one pixel between two looks at the cancel flag.
+constexpr int kStepsPerCancelCheck = 4096;
+
+template <typename T>
+struct Complex {
+    T re{}, im{};
+};
+
+template <typename T>
+Complex<T> operator+(const Complex<T>& a, const Complex<T>& b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+Complex<T> operator*(const Complex<T>& a, const Complex<T>& b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <typename T>
+T Norm(const Complex<T>& a) {
+    return a.re * a.re + a.im * a.im;
+}
+
+template <typename T>
+T FromMp(const MpReal& value);
+template <>
+double FromMp<double>(const MpReal& value) {
+    return value.ToDouble();
+}
+template <>
+WideFloat FromMp<WideFloat>(const MpReal& value) {
+    std::int64_t exponent = 0;
+    const double mantissa = value.Mantissa(exponent);
+    return WideFloat(mantissa, exponent);
+}
+
+// The orbit of one start under z <- z^p + c in MPFR at the view's precision: every value up to
+// `steps` steps, or up to the first that leaves radius 2 (kept).
+template <typename T>
+std::vector<Complex<T>> ReferenceOrbit(const MpReal& startX, const MpReal& startY, const MpReal& cX,
+                                       const MpReal& cY, int multiplications, int steps,
+                                       const std::atomic<bool>* cancel) {
+    const long bits = startX.Bits();
+    MpReal x(startX), y(startY), wx(bits), wy(bits), t(bits), u(bits), norm(bits);
+    std::vector<Complex<T>> orbit;
+    orbit.reserve(static_cast<std::size_t>(std::min(steps, 1 << 20)) + 1);
+    orbit.push_back({FromMp<T>(x), FromMp<T>(y)});
+    for (int n = 0; n < steps; ++n) {
+        if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
+            return orbit;
+        }
+        // z <- z * w, multiplications times, with w the value on entry (z^2 for one).
+        mpfr_set(wx.get(), x.get(), MPFR_RNDN);
+        mpfr_set(wy.get(), y.get(), MPFR_RNDN);
+        for (int k = 0; k < multiplications; ++k) {
+            mpfr_mul(t.get(), x.get(), wx.get(), MPFR_RNDN);
+            mpfr_mul(u.get(), y.get(), wy.get(), MPFR_RNDN);
+            mpfr_sub(t.get(), t.get(), u.get(), MPFR_RNDN);
+            mpfr_mul(u.get(), x.get(), wy.get(), MPFR_RNDN);
+            mpfr_fma(y.get(), y.get(), wx.get(), u.get(), MPFR_RNDN);
+            mpfr_swap(x.get(), t.get());
+        }
+        mpfr_add(x.get(), x.get(), cX.get(), MPFR_RNDN);
+        mpfr_add(y.get(), y.get(), cY.get(), MPFR_RNDN);
+        orbit.push_back({FromMp<T>(x), FromMp<T>(y)});
+        mpfr_sqr(norm.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(t.get(), y.get(), MPFR_RNDN);
+        mpfr_add(norm.get(), norm.get(), t.get(), MPFR_RNDN);
+        if (mpfr_cmp_ui(norm.get(), 4) > 0) {
+            break;
+        }
+    }
+    return orbit;
+}
+
+// One step of the difference z from the reference value Z: (Z + z)^p + (C + c) - (Z^p + C),
+// the products made as the kernel makes them, (Z + z)(W + w) - ZW = Zw + z(W + w) for each.
+template <typename T, PowerRule rule>
+Complex<T> DeltaStep(const Complex<T>& Z, const Complex<T>& z, int multiplications) {
+    if constexpr (rule == PowerRule::Square) {
+        const T u = T(2) * Z.re + z.re, v = T(2) * Z.im + z.im;
+        return {u * z.re - v * z.im, u * z.im + v * z.re};
+    } else {
+        const Complex<T> entry = Z + z;
+        Complex<T> product = Z, delta = z;
+        for (int k = 0; k < multiplications; ++k) {
+            delta = product * z + delta * entry;
+            if (k + 1 < multiplications) {
+                product = product * Z;
+            }
+        }
+        return delta;
+    }
+}
+
+template <typename T>
+struct Orbits {
+    std::vector<Complex<T>> start;   // from the view's centre
+    std::vector<Complex<T>> rebase;  // from 0: a pixel rebased goes on along it
+    int startIndex = 0;              // where a pixel begins on `start`
+};
+
+// The count of one pixel (z its difference from the start reference at startIndex, c its
+// difference in c), its final z in point (doubles), or -2 after a cancel.
+template <typename T, PowerRule rule>
+int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, double& re,
+                   double& im, double cr, double ci, const KernelSetup& k,
+                   const std::atomic<bool>* cancel) {
+    int i = 0;
+    if (k.iterations <= 0) {
+        return i;
+    }
+    const std::vector<Complex<T>>* ref = &orbits.start;
+    std::size_t m = static_cast<std::size_t>(orbits.startIndex);
+    for (;;) {
+        if (i % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
+            return -2;
+        }
+        if (m + 1 >= ref->size()) {
+            z = (*ref)[m] + z;  // the reference ends: on from the start of the rebasing one
+            ref = &orbits.rebase;
+            m = 0;
+        }
+        z = DeltaStep<T, rule>((*ref)[m], z, k.multiplications) + c;
+        ++m;
+        const Complex<T> full = (*ref)[m] + z;
+        re = ToDouble(full.re);
+        im = ToDouble(full.im);
+        ++i;
+        if (re * re + im * im > 4) {
+            return FinishEscapedOrbit<rule>(re, im, cr, ci, i, 1, k, cancel);
+        }
+        if (i >= k.iterations) {
+            return i;
+        }
+        if (Norm(full) < Norm(z)) {
+            z = full;
+            ref = &orbits.rebase;
+            m = 0;
+        }
+    }
+}
+
+template <typename T>
+class DeepRun {
+  public:
+    DeepRun(const DeepView& v, int width, int height, bool smooth, const std::atomic<bool>* cancel)
+        : view_(v),
+          width_(width),
+          height_(height),
+          kernel_(v.iterations, v.exponent, smooth),
+          cancel_(cancel) {
+        const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
+        const long bits = v.centerX.Bits();
+        const MpReal zero(bits);
+        const MpReal seedX(bits, v.seedX), seedY(bits, v.seedY);
+        const MpReal& cX = mandelbrot ? v.centerX : seedX;
+        const MpReal& cY = mandelbrot ? v.centerY : seedY;
+        // Steps enough for a pixel that never rebases: the Mandelbrot start is one step in.
+        const int steps = std::max(v.iterations, 0) + 1;
+        const int products = kernel_.rule == PowerRule::Square ? 1 : kernel_.multiplications;
+        orbits_.rebase = ReferenceOrbit<T>(zero, zero, cX, cY, products, steps, cancel);
+        if (mandelbrot) {
+            orbits_.start = orbits_.rebase;
+            orbits_.startIndex = 1;
+        } else {
+            orbits_.start =
+                ReferenceOrbit<T>(v.centerX, v.centerY, cX, cY, products, steps, cancel);
+        }
+        columns_ = Offsets(
+            width, [&](int x) { return ColumnOffset(v, x, width); }, v.centerX, columnPoints_);
+        rows_ = Offsets(
+            height, [&](int y) { return RowOffset(v, y, height); }, v.centerY, rowPoints_);
+    }
+
+    void Column(int x, double* values) const {
+        if (kernel_.rule == PowerRule::Square) {
+            Column<PowerRule::Square>(x, values);
+        } else {
+            Column<PowerRule::Multiply>(x, values);
+        }
+    }
+
+  private:
+    // Each offset in T, and the point (centre + offset) as a double for the steps after escape.
+    template <typename OffsetFn>
+    static std::vector<T> Offsets(int count, OffsetFn&& offset, const MpReal& center,
+                                  std::vector<double>& points) {
+        std::vector<T> offsets;
+        MpReal point(center.Bits());
+        for (int i = 0; i < count; ++i) {
+            const MpReal d = offset(i);
+            offsets.push_back(FromMp<T>(d));
+            mpfr_add(point.get(), center.get(), d.get(), MPFR_RNDN);
+            points.push_back(point.ToDouble());
+        }
+        return offsets;
+    }
+
+    template <PowerRule rule>
+    void Column(int x, double* values) const {
+        const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
+        for (int y = 0; y < height_; ++y) {
+            if (Cancelled(cancel_)) {
+                return;
+            }
+            const Complex<T> d{columns_[x], rows_[y]};
+            const Complex<T> c = mandelbrot ? d : Complex<T>{};
+            const double cr = mandelbrot ? columnPoints_[x] : view_.seedX;
+            const double ci = mandelbrot ? rowPoints_[y] : view_.seedY;
+            double re = columnPoints_[x], im = rowPoints_[y];
+            const int count =
+                PerturbedCount<T, rule>(orbits_, d, c, re, im, cr, ci, kernel_, cancel_);
+            if (count == -2) {
+                return;
+            }
+            values[static_cast<std::size_t>(y) * width_ + x] = FinalValue(count, re, im, kernel_);
+        }
+    }
+
+    const DeepView& view_;
+    int width_, height_;
+    KernelSetup kernel_;
+    const std::atomic<bool>* cancel_;
+    Orbits<T> orbits_;
+    std::vector<T> columns_, rows_;
+    std::vector<double> columnPoints_, rowPoints_;
+};
+
+template <typename T>
+std::vector<double> ComputeValues(const DeepView& view, int width, int height, bool smooth,
+                                  unsigned threads, const std::atomic<bool>* cancel,
+                                  const std::function<void(int)>& columnsDone) {
+    const DeepRun<T> run(view, width, height, smooth, cancel);
+    std::vector<double> values(static_cast<std::size_t>(width) * height);
+    std::atomic<int> next{0}, finished{0};
+    auto work = [&](bool reporting) {
+        for (int x; (x = next.fetch_add(1)) < width;) {
+            run.Column(x, values.data());
+            const int done = finished.fetch_add(1) + 1;
+            if (reporting && columnsDone) {
+                columnsDone(done);
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::max(threads, 1u); ++t) {
+        helpers.emplace_back(work, false);
+    }
+    work(true);
+    helpers.clear();
+    if (Cancelled(cancel)) {
+        return {};
+    }
+    if (columnsDone) {
+        columnsDone(width);
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
+                               unsigned threads, const std::atomic<bool>* cancel,
+                               const std::function<void(int columns)>& columnsDone) {
+    MpReal spacing(64, 2.5);
+    mpfr_div(spacing.get(), spacing.get(), view.zoom.get(), MPFR_RNDN);
+    mpfr_div_si(spacing.get(), spacing.get(), std::max(width, height), MPFR_RNDN);
+    if (mpfr_cmp_d(spacing.get(), kWideSpacing) < 0) {
+        return ComputeValues<WideFloat>(view, width, height, smooth, threads, cancel, columnsDone);
+    }
+    return ComputeValues<double>(view, width, height, smooth, threads, cancel, columnsDone);
+}
+
+void PaintDeepValues(const std::vector<double>& values, const ColorMapper& mapper, bool smooth,
+                     std::uint8_t* pixels) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (smooth) {
+            mapper.Map(values[i], pixels + 3 * i);
+        } else {
+            mapper.MapCount(static_cast<int>(values[i]), pixels + 3 * i);
+        }
+    }
+}

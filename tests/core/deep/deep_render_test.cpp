@@ -1,0 +1,236 @@
+// The deep path against the plain rule evaluated in MPFR on small pictures: the perturbed counts
+// must equal the rule's wherever the rule's count is robust: the same with 64 more bits, and the
+// same when the pixel moves by 1e-10 of a pixel (chaotic pixels change their count then, and no
+// double delta follows them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/deep/deep_render.h"
+#include "core/deep/deep_view.h"
+#include "core/engine/kernel.h"
+
+namespace {
+
+constexpr int kWidth = 20, kHeight = 16;
+
+// The rule of kernel.h for pixel (x, y) of the view, every number in MPFR at bits: the point
+// placed as xMin + (x / W)(xMax - xMin), then z <- z^p + c with the five steps after escape.
+struct Oracle {
+    double count;   // FinalValue's classic value: -1 inside
+    double smooth;  // and the smooth one
+};
+
+Oracle OracleValue(const DeepView& v, int x, int y, long bits) {
+    auto coordinate = [&](const MpReal& center, double half, int index, int count) {
+        MpReal lo(bits), side(bits), t(bits, half);
+        mpfr_div(t.get(), t.get(), v.zoom.get(), MPFR_RNDN);
+        mpfr_sub(lo.get(), center.get(), t.get(), MPFR_RNDN);
+        mpfr_add(side.get(), center.get(), t.get(), MPFR_RNDN);
+        mpfr_sub(side.get(), side.get(), lo.get(), MPFR_RNDN);
+        mpfr_set_si(t.get(), index, MPFR_RNDN);
+        mpfr_div_si(t.get(), t.get(), count, MPFR_RNDN);
+        mpfr_fma(t.get(), t.get(), side.get(), lo.get(), MPFR_RNDN);
+        return t;
+    };
+    const bool mandelbrot = v.kind == FractalKind::Mandelbrot;
+    MpReal zr = coordinate(v.centerX, 1.5, x, kWidth), zi = coordinate(v.centerY, 1.25, y, kHeight);
+    MpReal cr(bits, v.seedX), ci(bits, v.seedY);
+    if (mandelbrot) {
+        cr = zr;
+        ci = zi;
+    }
+    const KernelSetup k(v.iterations, v.exponent, true);
+    const int products = k.rule == PowerRule::Square ? 1 : k.multiplications;
+    MpReal wr(bits), wi(bits), t(bits), u(bits);
+    int i = 0, after = 0;
+    while (i < k.iterations) {
+        mpfr_set(wr.get(), zr.get(), MPFR_RNDN);
+        mpfr_set(wi.get(), zi.get(), MPFR_RNDN);
+        for (int m = 0; m < products; ++m) {
+            mpfr_mul(t.get(), zr.get(), wr.get(), MPFR_RNDN);
+            mpfr_mul(u.get(), zi.get(), wi.get(), MPFR_RNDN);
+            mpfr_sub(t.get(), t.get(), u.get(), MPFR_RNDN);
+            mpfr_mul(u.get(), zr.get(), wi.get(), MPFR_RNDN);
+            mpfr_fma(zi.get(), zi.get(), wr.get(), u.get(), MPFR_RNDN);
+            mpfr_swap(zr.get(), t.get());
+        }
+        mpfr_add(zr.get(), zr.get(), cr.get(), MPFR_RNDN);
+        mpfr_add(zi.get(), zi.get(), ci.get(), MPFR_RNDN);
+        const double re = zr.ToDouble(), im = zi.ToDouble();
+        if (after > 0 || re * re + im * im > 4) {
+            ++after;
+        }
+        if (after > 5) {
+            break;
+        }
+        ++i;
+    }
+    const KernelSetup classic(v.iterations, v.exponent, false);
+    return {FinalValue(i, 0, 0, classic), FinalValue(i, zr.ToDouble(), zi.ToDouble(), k)};
+}
+
+// The view with its centre moved by a fraction of a pixel along both axes: a count that changes
+// then is chaotic, beyond what any double delta follows.
+DeepView Moved(const DeepView& v, double pixels) {
+    DeepView moved = v;
+    MpReal d(v.centerX.Bits(), pixels * 3 / kWidth);
+    mpfr_div(d.get(), d.get(), v.zoom.get(), MPFR_RNDN);
+    mpfr_add(moved.centerX.get(), moved.centerX.get(), d.get(), MPFR_RNDN);
+    mpfr_add(moved.centerY.get(), moved.centerY.get(), d.get(), MPFR_RNDN);
+    return moved;
+}
+
+// sqrt(a + bi) in MPFR, the principal root.
+void ComplexSqrt(MpReal& re, MpReal& im) {
+    const long bits = re.Bits();
+    MpReal r(bits), t(bits);
+    mpfr_hypot(r.get(), re.get(), im.get(), MPFR_RNDN);
+    const bool negative = mpfr_sgn(im.get()) < 0;
+    mpfr_sub(t.get(), r.get(), re.get(), MPFR_RNDN);
+    mpfr_add(r.get(), r.get(), re.get(), MPFR_RNDN);
+    mpfr_div_2ui(r.get(), r.get(), 1, MPFR_RNDN);
+    mpfr_div_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+    mpfr_sqrt(re.get(), r.get(), MPFR_RNDN);
+    mpfr_sqrt(im.get(), t.get(), MPFR_RNDN);
+    if (negative) {
+        mpfr_neg(im.get(), im.get(), MPFR_RNDN);
+    }
+}
+
+DeepView ViewAt(FractalKind kind, const char* zoom, double exponent, int iterations) {
+    DeepView v;
+    v.kind = kind;
+    v.exponent = exponent;
+    v.iterations = iterations;
+    EXPECT_TRUE(ReadDeepView("0", "0", zoom, kHeight, v));
+    return v;
+}
+
+struct DeepCase {
+    const char* name;
+    DeepView view;
+    bool everyPixel;  // a Misiurewicz point: every count stable and equal, smooth values too
+};
+
+DeepView Decimal(const char* x, const char* y, const char* zoom, int iterations) {
+    DeepView v = ViewAt(FractalKind::Mandelbrot, zoom, 2, iterations);
+    EXPECT_TRUE(v.centerX.Read(x) && v.centerY.Read(y));
+    return v;
+}
+
+std::vector<DeepCase> Cases() {
+    std::vector<DeepCase> cases;
+    // c = i: preperiodic, the picture the same at every depth.
+    for (const char* zoom : {"1e100", "1e500"}) {
+        DeepView v = Decimal("0", "1", zoom, 3000);
+        cases.push_back({zoom, std::move(v), true});
+    }
+    for (const char* zoom : {"1e15", "1e30"}) {
+        cases.push_back(
+            {zoom, Decimal("-0.743643887037151", "0.131825904205330", zoom, 20000), false});
+    }
+    {
+        // Exponent 3: c with c^3 + c a repelling fixed point, c^2 = e^(2 pi i / 3) - 1.
+        DeepView v = ViewAt(FractalKind::Mandelbrot, "1e50", 3, 2000);
+        mpfr_set_d(v.centerX.get(), -1.5, MPFR_RNDN);
+        mpfr_sqrt_ui(v.centerY.get(), 3, MPFR_RNDN);
+        mpfr_div_2ui(v.centerY.get(), v.centerY.get(), 1, MPFR_RNDN);
+        ComplexSqrt(v.centerX, v.centerY);
+        cases.push_back({"exponent 3", std::move(v), true});
+    }
+    {
+        // A Julia set around its repelling fixed point (1 + sqrt(1 - 4c)) / 2.
+        DeepView v = ViewAt(FractalKind::Julia, "1e50", 2, 2000);
+        v.seedX = -0.4;
+        v.seedY = 0.6;
+        mpfr_set_d(v.centerX.get(), 1 - 4 * v.seedX, MPFR_RNDN);
+        mpfr_set_d(v.centerY.get(), -4 * v.seedY, MPFR_RNDN);
+        ComplexSqrt(v.centerX, v.centerY);
+        mpfr_add_ui(v.centerX.get(), v.centerX.get(), 1, MPFR_RNDN);
+        mpfr_div_2ui(v.centerX.get(), v.centerX.get(), 1, MPFR_RNDN);
+        mpfr_div_2ui(v.centerY.get(), v.centerY.get(), 1, MPFR_RNDN);
+        cases.push_back({"julia", std::move(v), false});
+    }
+    return cases;
+}
+
+TEST(DeepRender, CountsEqualTheRuleInMpfrWhereItIsStable) {
+    for (const DeepCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(DeepProblem(c.view), "");
+        ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, kWidth, kHeight));
+        const std::vector<double> counts = DeepValues(c.view, kWidth, kHeight, false, 3);
+        const std::vector<double> smooth = DeepValues(c.view, kWidth, kHeight, true, 2);
+        ASSERT_EQ(counts.size(), static_cast<std::size_t>(kWidth * kHeight));
+        const long bits = c.view.centerX.Bits();
+        const DeepView moved = Moved(c.view, 1e-10);
+        int robust = 0, escaped = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Oracle oracle = OracleValue(c.view, x, y, bits);
+                const Oracle finer = OracleValue(c.view, x, y, bits + 64);
+                // At a Misiurewicz point every count is asked for: the centre pixel, the point
+                // itself, never escapes, though every point beside it does.
+                if (oracle.count != finer.count) {
+                    EXPECT_FALSE(c.everyPixel) << "unstable rule at " << x << ", " << y;
+                    continue;
+                }
+                if (!c.everyPixel && OracleValue(moved, x, y, bits).count != oracle.count) {
+                    continue;
+                }
+                ++robust;
+                escaped += oracle.count >= 0;
+                const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
+                EXPECT_EQ(counts[at], oracle.count) << "at " << x << ", " << y;
+                if (c.everyPixel) {
+                    EXPECT_NEAR(smooth[at], finer.smooth, 1e-9) << "at " << x << ", " << y;
+                }
+            }
+        }
+        // Not a picture of one colour, and nearly all of it decided.
+        EXPECT_GT(escaped, 0);
+        EXPECT_GE(robust, kWidth * kHeight * 3 / 4);
+    }
+}
+
+}  // namespace
+
+TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
+    struct Case {
+        const char *x, *y, *zoom;
+        bool deep;
+    } cases[] = {
+        {"-0.75", "0", "1", false},
+        {"-0.743643887037151", "0.131825904205330", "1e10", false},
+        {"-0.743643887037151", "0.131825904205330", "1e13", true},
+        {"0", "1", "1e1000", true},
+    };
+    for (const Case& c : cases) {
+        DeepView v;
+        ASSERT_TRUE(ReadDeepView(c.x, c.y, c.zoom, 512, v));
+        EXPECT_EQ(DeepPathNeeded(v.centerX, v.centerY, v.zoom, 640, 512), c.deep) << c.zoom;
+    }
+    DeepView v;
+    EXPECT_FALSE(ReadDeepView("1,5", "0", "1", 512, v));
+    EXPECT_FALSE(ReadDeepView("0", "0", "1e99999999999999999999", 512, v));
+    ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 512, v));
+    for (double exponent : {2.5, 1.0}) {
+        v.exponent = exponent;
+        EXPECT_NE(DeepProblem(v).find("whole exponents of 2 or more"), std::string::npos);
+    }
+    v.exponent = 3;
+    EXPECT_EQ(DeepProblem(v), "");
+    ASSERT_TRUE(ReadDeepView("0", "1", "1e10001", 512, v));
+    EXPECT_NE(DeepProblem(v), "");
+}
+
+TEST(DeepRender, ValuesAreTheSameForAnyNumberOfWorkers) {
+    DeepView v = Decimal("0", "1", "1e100", 3000);
+    const std::vector<double> one = DeepValues(v, 64, 51, true, 1);
+    EXPECT_EQ(DeepValues(v, 64, 51, true, 5), one);
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(DeepValues(v, 64, 51, true, 2, &cancel).empty());
+}
