@@ -295,6 +295,53 @@ TEST_F(RenderProgram, ABlurredPictureNeedsNoCopyOfItself) {
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 10000u * 30000u);
 }
 
+// Processes of a user, as the process limit counts them.
+int ProcessesOf(uid_t user) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Uid:", 0) == 0) {
+                count += std::stoul(line.substr(4)) == user;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// A process limit that leaves room for fewer threads than asked for: the picture is made by
+// those that start, and with none the program says so; no temporary is left either way.
+TEST_F(RenderProgram, RendersWithTheThreadsTheSystemGives) {
+    const uid_t nobody = 65534;
+    if (kUnderSanitizer || geteuid() != 0 ||
+        std::system("command -v setpriv prlimit >/dev/null") != 0) {
+        GTEST_SKIP() << "needs root to run as another user (the limit does not bind root)";
+    }
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string reference = (dir / "reference.bmp").string();
+    ASSERT_EQ(Run({"--size", "64x48", "--output", reference}), 0) << err;
+    const int others = ProcessesOf(nobody);
+    for (int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        const std::string file = (dir / "limited.bmp").string();
+        // The program itself, and room for threads more.
+        const std::string prefix =
+            "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=" +
+            std::to_string(others + 1 + threads) + " ";
+        const int code = Run({"--size", "64x48", "--threads", "4", "--output", file}, prefix);
+        if (threads == 0) {
+            EXPECT_EQ(code, 1);
+            EXPECT_NE(err.find("cannot start the worker threads"), std::string::npos) << err;
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"reference.bmp"});
+        } else {
+            EXPECT_EQ(code, 0) << err;
+            EXPECT_EQ(ReadFile(file), ReadFile(reference));
+            fs::remove(file);
+        }
+    }
+}
+
 TEST_F(RenderProgram, ASignalRemovesTheTemporaryAndKeepsTheFileSavedBefore) {
     const fs::path kept = dir / "kept.bmp";
     std::ofstream(kept) << "saved before";
