@@ -102,8 +102,8 @@ Scene SceneOfAnimation(const AnimationSettings& s) {
     small.width = 10;
     small.height = 1;
     Scene scene = SceneOf(*MakeRendererFor(small));
-    scene.width = s.picture.width;
-    scene.height = s.picture.height;
+    scene.picture.width = s.picture.width;
+    scene.picture.height = s.picture.height;
     SceneAnimation animation{.description = s.animation, .keys = s.keys, .seedPoints = {}};
     for (const PlanePoint& p : s.seedPath) {
         animation.seedPoints.emplace_back(p.x, p.y);

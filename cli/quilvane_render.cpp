@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         small.width = 10;
         small.height = 1;
         Scene written = SceneOf(*MakeRendererFor(small));
-        written.width = s.width;
-        written.height = s.height;
+        written.picture.width = s.width;
+        written.picture.height = s.height;
         if (const WriteStatus saved = WriteSceneFile(s.saveParams, written); !saved.ok()) {
             return Fail(saved.message);
         }

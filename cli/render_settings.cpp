@@ -234,24 +234,27 @@ FractalView WidenedToAspect(FractalView v, int width, int height) {
 
 // The settings a parameter file's scene stands for, before the options change them.
 RenderSettings FromScene(const Scene& scene) {
+    const RendererSettings& picture = scene.picture;
+    const FractalView& view = picture.view;
     RenderSettings s;
-    s.fractal = scene.kind;
-    s.width = scene.width;
-    s.height = scene.height;
-    s.baseView = scene.view;
-    s.iterations = scene.view.iterations;
-    s.exponent = scene.view.exponent;
-    s.seedX = scene.view.seedX;
-    s.seedY = scene.view.seedY;
-    if (scene.palette.custom()) {
-        s.paletteColors = scene.palette.colors;
-        s.intervalSize = scene.palette.intervalSize;
-        s.increment = scene.palette.increment;
+    s.fractal = picture.kind;
+    s.width = picture.width;
+    s.height = picture.height;
+    s.baseView = view;
+    s.iterations = view.iterations;
+    s.exponent = view.exponent;
+    s.seedX = view.seedX;
+    s.seedY = view.seedY;
+    const Coloring& coloring = picture.coloring;
+    if (scene.customPalette()) {
+        s.paletteColors = *coloring.customTable.colors;
+        s.intervalSize = coloring.customTable.intervalSize;
+        s.increment = coloring.customTable.increment;
     } else {
-        s.palette = scene.palette.builtin;
+        s.palette = coloring.paletteIndex + 1;
     }
-    s.smoothColoring = scene.smoothColoring;
-    s.blurMode = scene.blurMode;
+    s.smoothColoring = coloring.smoothColoring != 0;
+    s.blurMode = coloring.blurMode;
     return s;
 }
 

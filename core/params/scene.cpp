@@ -2,38 +2,28 @@
 
 #include "core/engine/fractal.h"
 
+RendererSettings Scene::StartingPicture(FractalKind kind) {
+    RendererSettings picture = DefaultSettings(kind, 640, 512);
+    picture.coloring.customTable = {};
+    return picture;
+}
+
 Scene SceneOf(const CFractal& renderer) {
     Scene scene;
-    scene.kind = KindOf(renderer);
-    scene.width = renderer.width;
-    scene.height = renderer.height;
-    scene.view = renderer.View();
-    if (renderer.paletteIndex >= 0 &&
-        renderer.paletteIndex < static_cast<int>(renderer.builtinTables.size())) {
-        scene.palette.builtin = renderer.paletteIndex + 1;
-    } else {
-        const ColorTable& table = renderer.currentTable;
-        scene.palette = {.builtin = 0,
-                         .colors = *table.colors,
-                         .intervalSize = table.intervalSize,
-                         .increment = table.increment};
+    scene.picture = renderer.Settings();
+    Coloring& coloring = scene.picture.coloring;
+    if (coloring.paletteIndex >= static_cast<int>(renderer.builtinTables.size())) {
+        coloring.paletteIndex = -1;  // past the last: what it colours with, as custom colours
     }
-    scene.smoothColoring = renderer.smoothColoring != 0;
-    scene.blurMode = renderer.blurMode;
+    coloring.customTable = coloring.paletteIndex < 0 ? renderer.currentTable : ColorTable{};
     return scene;
 }
 
 void ApplyScene(const Scene& scene, CFractal& renderer) {
-    renderer.ApplyView(scene.view);
-    Coloring coloring = renderer.CurrentColoring();
-    if (scene.palette.custom()) {
-        coloring.customTable = MakeColorTable(scene.palette.colors, scene.palette.intervalSize,
-                                              scene.palette.increment);
-        coloring.paletteIndex = -1;
-    } else {
-        coloring.paletteIndex = scene.palette.builtin - 1;
+    renderer.ApplyView(scene.picture.view);
+    Coloring coloring = scene.picture.coloring;
+    if (!scene.customPalette()) {
+        coloring.customTable = renderer.CurrentColoring().customTable;
     }
-    coloring.smoothColoring = scene.smoothColoring ? 1 : 0;
-    coloring.blurMode = scene.blurMode;
     renderer.ApplyColoring(coloring);
 }

@@ -2,7 +2,6 @@
 // a value a renderer is set up from and read back into, and that a parameter file holds.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include <optional>
@@ -12,20 +11,9 @@
 #include "core/anim/zoom_path.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
+#include "core/engine/palette.h"
 
 class CFractal;
-
-// A built-in palette by number (from 1, as the command line counts them), or custom colours
-// (red, green, blue each; the last colour for the inside) with their band sizes.
-struct ScenePalette {
-    int builtin = 1;  // 0: the custom colours
-    std::vector<std::uint8_t> colors;
-    double intervalSize = 0;
-    double increment = 0;
-
-    bool custom() const { return builtin == 0; }
-    friend bool operator==(const ScenePalette&, const ScenePalette&) = default;
-};
 
 // An animation of the scene: its description with the path its frames follow (the zoom keys of
 // a flight, the seed path's points of a Julia animation); the description's counts of keys and
@@ -45,23 +33,30 @@ struct SceneAnimation {
     }
 };
 
+// The picture is what a renderer is made from, with its colouring as the picture needs it: a
+// custom palette only when the picture is coloured with it (with a built-in one chosen, the
+// custom table is empty), so that two scenes are equal exactly when they draw alike.
 struct Scene {
-    FractalKind kind = FractalKind::Mandelbrot;
-    int width = 640;
-    int height = 512;
-    FractalView view = DefaultView(FractalKind::Mandelbrot);
-    ScenePalette palette;
-    bool smoothColoring = false;
-    int blurMode = 0;                         // 0 none, 1 light, 2 strong
+    // A renderer of kind as it starts, at the explorer's 640 x 512.
+    static RendererSettings StartingPicture(FractalKind kind);
+
+    RendererSettings picture = StartingPicture(FractalKind::Mandelbrot);
     std::optional<SceneAnimation> animation;  // when the scene is that of an animation
 
-    friend bool operator==(const Scene&, const Scene&) = default;
+    bool customPalette() const { return picture.coloring.paletteIndex < 0; }
+
+    friend bool operator==(const Scene& a, const Scene& b) {
+        const RendererSettings &x = a.picture, &y = b.picture;
+        return x.kind == y.kind && x.width == y.width && x.height == y.height && x.view == y.view &&
+               x.coloring == y.coloring && a.animation == b.animation;
+    }
 };
 
-// The scene a renderer draws now: its view, the palette it colours with (a built-in one by
-// number, anything else as custom colours), colouring and blur, at its size.
+// The scene a renderer draws now: its settings, the palette it colours with (a built-in one by
+// number, anything else as custom colours), at its size.
 Scene SceneOf(const CFractal& renderer);
 
 // Sets renderer of the scene's kind to draw the scene (its size is the caller's): afterwards
-// the renderer colours exactly as the one the scene was taken from.
+// the renderer colours exactly as the one the scene was taken from. A built-in palette leaves
+// the renderer's own custom palette as it is.
 void ApplyScene(const Scene& scene, CFractal& renderer);

@@ -90,14 +90,15 @@ class Reader {
             throw std::runtime_error("was written by a later Quilvane (format " +
                                      std::to_string(*version) + "; this one reads format 1)");
         }
-        Scene scene;
-        if (const toml::node* kind = Find("fractal", "kind")) {
-            scene.kind = static_cast<FractalKind>(Choice(*kind, "fractal.kind", kKindNames));
+        FractalKind kind = FractalKind::Mandelbrot;
+        if (const toml::node* named = Find("fractal", "kind")) {
+            kind = static_cast<FractalKind>(Choice(*named, "fractal.kind", kKindNames));
         }
-        const bool julia = scene.kind == FractalKind::Julia;
-        scene.view = DefaultView(scene.kind);
-        ReadFractal(scene.view, julia);
-        ReadView(scene.view);
+        const bool julia = kind == FractalKind::Julia;
+        Scene scene;
+        scene.picture = Scene::StartingPicture(kind);
+        ReadFractal(scene.picture.view, julia);
+        ReadView(scene.picture.view);
         ReadPicture(scene);
         ReadColoring(scene, julia);
         ReadAnimation(scene);
@@ -228,45 +229,49 @@ class Reader {
     }
 
     void ReadPicture(Scene& scene) {
+        RendererSettings& picture = scene.picture;
         const toml::node* w = Find("picture", "width");
         const toml::node* h = Find("picture", "height");
         if (w != nullptr) {
-            scene.width = static_cast<int>(Whole(*w, "picture.width", 10, INT32_MAX));
+            picture.width = static_cast<int>(Whole(*w, "picture.width", 10, INT32_MAX));
         }
         if (h != nullptr) {
-            scene.height = static_cast<int>(Whole(*h, "picture.height", 1, INT32_MAX));
+            picture.height = static_cast<int>(Whole(*h, "picture.height", 1, INT32_MAX));
         }
-        if (std::string problem = PictureSizeProblem(scene.width, scene.height); !problem.empty()) {
+        if (std::string problem = PictureSizeProblem(picture.width, picture.height);
+            !problem.empty()) {
             Refuse(w != nullptr ? *w : *h, "picture", problem);
         }
     }
 
     void ReadColoring(Scene& scene, bool julia) {
-        ScenePalette& palette = scene.palette;
+        Coloring& coloring = scene.picture.coloring;
         const int builtins = julia ? 2 : 3;
         const toml::node* choice = Find("coloring", "palette");
         if (choice != nullptr && choice->is_string()) {
             if (choice->as_string()->get() != "custom") {
                 Refuse(*choice, "coloring.palette", "is neither a number nor \"custom\"");
             }
-            palette.builtin = 0;
+            coloring.paletteIndex = -1;
         } else if (choice != nullptr) {
-            palette.builtin = static_cast<int>(Whole(*choice, "coloring.palette", 1, builtins));
+            coloring.paletteIndex =
+                static_cast<int>(Whole(*choice, "coloring.palette", 1, builtins)) - 1;
         }
         const toml::node* colors = Find("coloring", "colors");
         const toml::node* interval = Find("coloring", "interval");
         const toml::node* increment = Find("coloring", "increment");
-        if (palette.custom()) {
+        if (scene.customPalette()) {
             if (colors == nullptr) {
                 Refuse(*choice, "coloring.colors", "is missing for a custom palette");
             }
-            palette.colors = Colors(*colors);
-            palette.intervalSize = interval ? BandSize(*interval, "coloring.interval")
-                                   : julia  ? 0
-                                            : 20;
-            palette.increment = increment ? BandSize(*increment, "coloring.increment")
-                                : julia   ? 0
-                                          : 40;
+            coloring.customTable =
+                MakeColorTable(Colors(*colors),
+                               interval ? BandSize(*interval, "coloring.interval")
+                               : julia  ? 0
+                                        : 20,
+                               increment ? BandSize(*increment, "coloring.increment")
+                               : julia   ? 0
+                                         : 40);
         } else {
             for (const toml::node* n : {colors, interval, increment}) {
                 if (n != nullptr) {
@@ -275,10 +280,10 @@ class Reader {
             }
         }
         if (const toml::node* n = Find("coloring", "method")) {
-            scene.smoothColoring = Choice(*n, "coloring.method", kMethodNames) == 1;
+            coloring.smoothColoring = Choice(*n, "coloring.method", kMethodNames);
         }
         if (const toml::node* n = Find("coloring", "blur")) {
-            scene.blurMode = Choice(*n, "coloring.blur", kBlurNames);
+            coloring.blurMode = Choice(*n, "coloring.blur", kBlurNames);
         }
     }
 
@@ -519,8 +524,9 @@ std::string AnimationText(const SceneAnimation& a) {
 }  // namespace
 
 std::string SceneText(const Scene& scene) {
-    const FractalView& v = scene.view;
-    const bool julia = scene.kind == FractalKind::Julia;
+    const RendererSettings& picture = scene.picture;
+    const FractalView& v = picture.view;
+    const bool julia = picture.kind == FractalKind::Julia;
     std::string t = "# Quilvane parameters\nquilvane = 1\n\n[fractal]\n";
     t += "kind = " + Quote(kKindNames[julia ? 1 : 0]) + "\n";
     t += "exponent = " + Real(v.exponent) + "\n";
@@ -532,21 +538,23 @@ std::string SceneText(const Scene& scene) {
     t += "x_min = " + Real(v.xMin) + "\nx_max = " + Real(v.xMax) + "\n";
     t += "y_min = " + Real(v.yMin) + "\ny_max = " + Real(v.yMax) + "\n";
     t += "zoom = " + Real(v.zoom) + "\n";
-    t += "\n[picture]\nwidth = " + std::to_string(scene.width) +
-         "\nheight = " + std::to_string(scene.height) + "\n";
+    t += "\n[picture]\nwidth = " + std::to_string(picture.width) +
+         "\nheight = " + std::to_string(picture.height) + "\n";
     t += "\n[coloring]\n";
-    const ScenePalette& p = scene.palette;
-    if (p.custom()) {
+    const Coloring& c = picture.coloring;
+    if (scene.customPalette()) {
+        const ColorTable& table = c.customTable;
         t += "palette = \"custom\"\ncolors = [";
-        for (std::size_t i = 0; i + 2 < p.colors.size(); i += 3) {
-            t += (i == 0 ? "" : ", ") + Quote(Hex(&p.colors[i]));
+        for (int j = 0; j < table.colorCount(); ++j) {
+            t += (j == 0 ? "" : ", ") + Quote(Hex(table.Color(j)));
         }
-        t += "]\ninterval = " + Real(p.intervalSize) + "\nincrement = " + Real(p.increment) + "\n";
+        t += "]\ninterval = " + Real(table.intervalSize) +
+             "\nincrement = " + Real(table.increment) + "\n";
     } else {
-        t += "palette = " + std::to_string(p.builtin) + "\n";
+        t += "palette = " + std::to_string(c.paletteIndex + 1) + "\n";
     }
-    t += "method = " + Quote(kMethodNames[scene.smoothColoring ? 1 : 0]) + "\n";
-    t += "blur = " + Quote(kBlurNames[std::clamp(scene.blurMode, 0, 2)]) + "\n";
+    t += "method = " + Quote(kMethodNames[c.smoothColoring != 0 ? 1 : 0]) + "\n";
+    t += "blur = " + Quote(kBlurNames[std::clamp(c.blurMode, 0, 2)]) + "\n";
     if (scene.animation) {
         t += AnimationText(*scene.animation);
     }

@@ -13,10 +13,9 @@ namespace {
 
 Scene Animated() {
     Scene scene;
-    scene.kind = FractalKind::Julia;
-    scene.view = DefaultView(FractalKind::Julia);
-    scene.width = 16;
-    scene.height = 8;
+    scene.picture = Scene::StartingPicture(FractalKind::Julia);
+    scene.picture.width = 16;
+    scene.picture.height = 8;
     scene.animation = SceneAnimation{};
     scene.animation->description = {
         .kind = AnimationKind::Julia, .fps = {12, 1}, .points = 2, .framesPerSegment = 2};

@@ -417,18 +417,19 @@ void CMainWindow::OpenParameters() {
         return;
     }
     const Scene& scene = *read.scene;
-    if (scene.kind != fractalView->fractalKind) {
+    const FractalKind kind = scene.picture.kind;
+    if (kind != fractalView->fractalKind) {
         // As a switch of "Fractal type": a renderer of its own, the kind's menu and stored
         // custom palette; the scene's settings go over it.
-        fractalView->Adopt(DefaultSettings(scene.kind));
-        ShowMenuFor(scene.kind);
+        fractalView->Adopt(DefaultSettings(kind));
+        ShowMenuFor(kind);
         InstallStoredPalette();
     }
     // The view keeps its size and its history, as after "Fractal settings".
     ApplyScene(scene, *fractalView->renderer);
-    if (scene.palette.custom()) {
+    if (scene.customPalette()) {
         // As after "Custom Palette": the kind keeps these colours through a switch and back.
-        palettes.ForKind(scene.kind) = fractalView->renderer->customTable;
+        palettes.ForKind(kind) = fractalView->renderer->customTable;
     }
     RenderAgain();
     if (!read.warnings.empty()) {

@@ -18,11 +18,16 @@ namespace fs = std::filesystem;
 
 Scene Julia(double seedX, double seedY) {
     Scene s;
-    s.kind = FractalKind::Julia;
-    s.view = DefaultView(FractalKind::Julia);
-    s.view.seedX = seedX;
-    s.view.seedY = seedY;
-    s.palette.builtin = 2;
+    s.picture = Scene::StartingPicture(FractalKind::Julia);
+    s.picture.view.seedX = seedX;
+    s.picture.view.seedY = seedY;
+    s.picture.coloring.paletteIndex = 1;
+    return s;
+}
+
+Scene Sized(Scene s, int width, int height) {
+    s.picture.width = width;
+    s.picture.height = height;
     return s;
 }
 
@@ -30,36 +35,29 @@ Scene Julia(double seedX, double seedY) {
 // bounds need all 17 digits, custom palettes, smooth colouring and blur.
 std::vector<Scene> Scenes() {
     std::vector<Scene> scenes;
-    Scene plain;
-    plain.width = 64;
-    plain.height = 48;
+    const Scene plain = Sized(Scene{}, 64, 48);
     scenes.push_back(plain);
 
     Scene deep = plain;
-    deep.view = PlacedView(-0.743643887037151, 0.131825904205330, 3.1e9, 900, 2);
-    deep.smoothColoring = true;
+    deep.picture.view = PlacedView(-0.743643887037151, 0.131825904205330, 3.1e9, 900, 2);
+    deep.picture.coloring.smoothColoring = 1;
     scenes.push_back(deep);
 
     Scene fractional = plain;
-    fractional.view = PlacedView(0.1, -0.3, 1.7, 200, 2.5);
-    fractional.palette = {.builtin = 0,
-                          .colors = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3},
-                          .intervalSize = 7.25,
-                          .increment = 0.1};
-    fractional.blurMode = 2;
+    fractional.picture.view = PlacedView(0.1, -0.3, 1.7, 200, 2.5);
+    fractional.picture.coloring = {
+        .paletteIndex = -1,
+        .customTable = MakeColorTable({255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}, 7.25, 0.1),
+        .blurMode = 2};
     scenes.push_back(fractional);
 
-    Scene julia = Julia(-0.8, 0.156);
-    julia.width = 50;
-    julia.height = 40;
-    julia.blurMode = 1;
+    Scene julia = Sized(Julia(-0.8, 0.156), 50, 40);
+    julia.picture.coloring.blurMode = 1;
     scenes.push_back(julia);
 
-    Scene negative = Julia(0.285, 0.01);
-    negative.width = 30;
-    negative.height = 20;
-    negative.view.exponent = -1.5;
-    negative.view.iterations = 77;
+    Scene negative = Sized(Julia(0.285, 0.01), 30, 20);
+    negative.picture.view.exponent = -1.5;
+    negative.picture.view.iterations = 77;
     scenes.push_back(negative);
 
     // The scenes of the three animations, with their paths.
@@ -78,9 +76,7 @@ std::vector<Scene> Scenes() {
     flight.animation->keys = {PlacedView(-0.75, 0, 1, 64, 2),
                               PlacedView(-0.743643887037151, 0.131825904205330, 1e5, 900, 2.5)};
     scenes.push_back(flight);
-    Scene travel = Julia(-0.4, 0.6);
-    travel.width = 32;
-    travel.height = 16;
+    Scene travel = Sized(Julia(-0.4, 0.6), 32, 16);
     travel.animation = SceneAnimation{};
     travel.animation->description = {.kind = AnimationKind::Julia,
                                      .fps = {12, 1},
@@ -92,12 +88,18 @@ std::vector<Scene> Scenes() {
     return scenes;
 }
 
-std::vector<std::uint8_t> Picture(const Scene& scene) {
-    auto renderer = MakeRenderer(scene.kind, scene.width, scene.height, nullptr);
+std::unique_ptr<CFractal> RendererOf(const Scene& scene) {
+    const RendererSettings& s = scene.picture;
+    auto renderer = MakeRenderer(s.kind, s.width, s.height, nullptr);
     ApplyScene(scene, *renderer);
+    return renderer;
+}
+
+std::vector<std::uint8_t> Picture(const Scene& scene) {
+    auto renderer = RendererOf(scene);
     renderer->Render(0, 1);
     const std::uint8_t* p = renderer->pixels;
-    return {p, p + static_cast<std::size_t>(scene.width) * scene.height * 3};
+    return {p, p + static_cast<std::size_t>(renderer->width) * renderer->height * 3};
 }
 
 TEST(SceneFile, SavedScenesOpenToTheSamePictureThroughTheFileAndAPng) {
@@ -106,9 +108,7 @@ TEST(SceneFile, SavedScenesOpenToTheSamePictureThroughTheFileAndAPng) {
     for (const Scene& original : Scenes()) {
         SCOPED_TRACE(SceneText(original));
         // What the program saves is what its renderer draws.
-        auto renderer = MakeRenderer(original.kind, original.width, original.height, nullptr);
-        ApplyScene(original, *renderer);
-        Scene taken = SceneOf(*renderer);
+        Scene taken = SceneOf(*RendererOf(original));
         taken.animation = original.animation;
         EXPECT_EQ(taken, original);
 
@@ -124,8 +124,9 @@ TEST(SceneFile, SavedScenesOpenToTheSamePictureThroughTheFileAndAPng) {
 
         const std::string png = (dir / ("s" + std::to_string(n) + ".png")).string();
         FileReplacement out(png);
-        ASSERT_TRUE(
-            WritePng(out, picture.data(), original.width, original.height, SceneText(taken)).ok());
+        ASSERT_TRUE(WritePng(out, picture.data(), original.picture.width, original.picture.height,
+                             SceneText(taken))
+                        .ok());
         const SceneRead fromPng = ReadSceneFile(png);
         ASSERT_EQ(fromPng.problem, "");
         ASSERT_TRUE(fromPng.scene);
@@ -140,8 +141,7 @@ TEST(SceneFile, MissingKeysTakeTheDefaultsAndUnknownOnesAreWarnedAbout) {
     ASSERT_EQ(read.problem, "");
     ASSERT_TRUE(read.scene);
     Scene expected;
-    expected.kind = FractalKind::Julia;
-    expected.view = DefaultView(FractalKind::Julia);
+    expected.picture = Scene::StartingPicture(FractalKind::Julia);
     EXPECT_EQ(*read.scene, expected);
     EXPECT_EQ(read.warnings, (std::vector<std::string>{
                                  "f.qvp:2: unknown key 'colour' left alone",
@@ -152,7 +152,7 @@ TEST(SceneFile, MissingKeysTakeTheDefaultsAndUnknownOnesAreWarnedAbout) {
     const SceneRead bounds = ReadSceneText(
         "quilvane = 1\n[view]\nx_min = -1\nx_max = 0.5\ny_min = 0\ny_max = 1\n", "b.qvp");
     ASSERT_TRUE(bounds.scene) << bounds.problem;
-    EXPECT_EQ(bounds.scene->view.zoom, 2);
+    EXPECT_EQ(bounds.scene->picture.view.zoom, 2);
 }
 
 TEST(SceneFile, WrongValuesAreRefusedNamingTheLineAndTheKey) {

@@ -99,16 +99,14 @@ TEST_F(ParameterFiles, SavedParametersOpenAgainToTheSamePictureAndChecks) {
 }
 
 TEST_F(ParameterFiles, AJuliaSceneSwitchesTheKindAndItsMenuAndWarnsOfUnknownKeys) {
+    const std::vector<std::uint8_t> colors = {0, 0, 128, 255, 200, 40, 250, 250, 250, 0, 0, 0};
     Scene scene;
-    scene.kind = FractalKind::Julia;
-    scene.view = PlacedView(0.1, -0.2, 1.7, 60, 2.5);
-    scene.view.seedX = -0.8;
-    scene.view.seedY = 0.156;
-    scene.palette = {.builtin = 0,
-                     .colors = {0, 0, 128, 255, 200, 40, 250, 250, 250, 0, 0, 0},
-                     .intervalSize = 12,
-                     .increment = 3.5};
-    scene.smoothColoring = true;
+    scene.picture = Scene::StartingPicture(FractalKind::Julia);
+    scene.picture.view = PlacedView(0.1, -0.2, 1.7, 60, 2.5);
+    scene.picture.view.seedX = -0.8;
+    scene.picture.view.seedY = 0.156;
+    scene.picture.coloring = {
+        .paletteIndex = -1, .customTable = MakeColorTable(colors, 12, 3.5), .smoothColoring = 1};
     const std::string path = TempPath("julia.qvp");
     std::ofstream(path) << SceneText(scene) << "dither = \"fine\"\n";  // into [coloring]
     auto reference = MakeRenderer(DefaultSettings(FractalKind::Julia, 640, 512), nullptr);
@@ -122,8 +120,7 @@ TEST_F(ParameterFiles, AJuliaSceneSwitchesTheKindAndItsMenuAndWarnsOfUnknownKeys
     EXPECT_EQ(Picture(), Bytes(reference->pixels, 640, 512));
     EXPECT_EQ(CheckedItems(),
               (std::vector<unsigned>{W::kJulia, W::kBlurNone, W::kSmooth, W::kCustomPalette}));
-    EXPECT_TRUE(SameTable(window->palettes.juliaCustomPalette,
-                          MakeColorTable(scene.palette.colors, 12, 3.5)));
+    EXPECT_TRUE(SameTable(window->palettes.juliaCustomPalette, MakeColorTable(colors, 12, 3.5)));
     ASSERT_EQ(driver::MessageBoxesShown().size(), 1u);
     const driver::ShownMessageBox& box = driver::MessageBoxesShown()[0];
     EXPECT_EQ(box.icon, QMessageBox::Information);
