@@ -2,11 +2,15 @@
 #include <QApplication>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <system_error>
 
 #include "core/engine/render_pool.h"
 #include "core/output/file_replacement.h"
 #include "ui/app/main_window.h"
 #include "ui/winsys/event_pump.h"
+#include "ui/winsys/message_box.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -14,7 +18,16 @@ int main(int argc, char** argv) {
     // written temporary beside the user's file.
     FileReplacement::InstallSignalCleanup();
     winsys::InstallMessagePump();
-    RenderThreadPool pool;
+    std::unique_ptr<RenderThreadPool> started;
+    try {
+        started = std::make_unique<RenderThreadPool>();
+    } catch (const std::system_error& e) {
+        // Not one worker could start: a start-up failure like a window that cannot be made.
+        winsys::MessageBox(nullptr, std::string("Cannot start the worker threads: ") + e.what(),
+                           "Error!", winsys::MB_ICONEXCLAMATION);
+        return 0;
+    }
+    RenderThreadPool& pool = *started;
     int code = 0;
     {
         CMainWindow window(pool);
