@@ -318,38 +318,45 @@ std::vector<std::string> Frames(const fs::path& dir, const std::string& stem, in
 }
 
 TEST_F(AnimationProgram, AnAnimationOpensAgainFromItsVideoAndItsFramesParameterFile) {
-    const Args julia = {"--animation",
-                        "julia",
-                        "--seed-path",
-                        "-0.8,0.156 0.3,0.5 0.1,0.6",
-                        "--frames-per-segment",
-                        "2",
-                        "--size",
-                        "32x16",
-                        "--fps",
-                        "12",
-                        "--iterations",
-                        "90",
-                        "--coloring",
-                        "smooth",
-                        "--palette",
-                        "2"};
-    ASSERT_EQ(Run(With(julia, {"--output", (dir / "a%02d.bmp").string()})), 0) << err;
-    ASSERT_EQ(Run(With(julia, {"--output", (dir / "a.mkv").string()})), 0) << err;
-    const auto original = Frames(dir.path(), "a", 4);
-    ASSERT_FALSE(original[3].empty());
-    // The series keeps its scene beside it; the video in its container.
-    for (const std::string source : {"a.qvp", "a.mkv"}) {
-        const std::string stem = "from_" + source.substr(2) + "_";
-        ASSERT_EQ(Run({"--params", (dir / source).string(), "--output",
-                       (dir / (stem + "%02d.bmp")).string()}),
-                  0)
-            << source << ": " << err;
-        EXPECT_EQ(Frames(dir.path(), stem, 4), original) << source;
+    struct Case {
+        Args animation;
+        int frames;
+    };
+    const Args picture = {"--size",     "32x16",  "--fps",     "12",
+                          "--coloring", "smooth", "--palette", "2"};
+    const std::vector<Case> cases = {
+        {{"--animation", "julia", "--seed-path", "-0.8,0.156 0.3,0.5 0.1,0.6",
+          "--frames-per-segment", "2", "--iterations", "90"},
+         4},
+        {{"--animation", "exponent", "--frames", "3", "--exponents", "2,3.5", "--fractal", "julia",
+          "--seed", "-0.4,0.6"},
+         3},
+        {{"--animation", "zoom", "--keys", "-0.75,0,1,64 -0.7436,0.1318,50,200",
+          "--frames-per-step", "3", "--blur", "light"},
+         3},
+    };
+    for (const Case& c : cases) {
+        const std::string kind = c.animation[1];
+        SCOPED_TRACE(kind);
+        const Args made = With(c.animation, picture);
+        ASSERT_EQ(Run(With(made, {"--output", (dir / (kind + "%02d.bmp")).string()})), 0) << err;
+        ASSERT_EQ(Run(With(made, {"--output", (dir / (kind + ".mkv")).string()})), 0) << err;
+        const auto original = Frames(dir.path(), kind, c.frames);
+        ASSERT_FALSE(original.back().empty());
+        // The series keeps its scene beside it; the video in its container.
+        for (const std::string& source : {kind + ".qvp", kind + ".mkv"}) {
+            const std::string stem = "from_" + source + "_";
+            ASSERT_EQ(Run({"--params", (dir / source).string(), "--output",
+                           (dir / (stem + "%02d.bmp")).string()}),
+                      0)
+                << source << ": " << err;
+            EXPECT_EQ(Frames(dir.path(), stem, c.frames), original) << source;
+            EXPECT_FALSE(fs::exists(dir / (stem + std::to_string(c.frames) + ".bmp")));
+        }
     }
     // An option beside the file changes its animation: one frame a segment.
-    ASSERT_EQ(Run({"--params", (dir / "a.qvp").string(), "--frames-per-segment", "1", "--output",
-                   (dir / "one%02d.bmp").string()}),
+    ASSERT_EQ(Run({"--params", (dir / "julia.qvp").string(), "--frames-per-segment", "1",
+                   "--output", (dir / "one%02d.bmp").string()}),
               0)
         << err;
     EXPECT_TRUE(fs::exists(dir / "one01.bmp"));
