@@ -432,6 +432,9 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
         return s;
     }
     s.picture = *picture.settings;
+    if (s.picture.deep) {
+        throw BadValue("--zoom", "animations do not go past double precision yet");
+    }
     if (a.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
         throw BadValue("--fractal", "the Julia animation draws Julia sets");
     }

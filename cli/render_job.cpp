@@ -1,9 +1,11 @@
 #include "cli/render_job.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <new>
 
+#include "core/deep/deep_renderer.h"
 #include "core/engine/render_pool.h"
 
 namespace cli {
@@ -59,9 +61,28 @@ class ProgressCounter final : public RenderObserver {
 
 }  // namespace
 
+DeepView RequestedDeepView(const RenderSettings& s) {
+    DeepView v;
+    v.kind = s.fractal;
+    if (s.deep) {
+        ReadDeepView(s.deep->centerX, s.deep->centerY, s.deep->zoom, s.height, v);
+    }
+    v.iterations = s.iterations;
+    v.exponent = s.exponent;
+    v.seedX = s.seedX;
+    v.seedY = s.seedY;
+    return v;
+}
+
 FractalView RequestedView(const RenderSettings& s) {
     FractalView v = s.baseView.value_or(DefaultView(s.fractal));
-    if (s.centerX || s.zoom) {
+    if (s.deep) {
+        // The deep view rounded, for what keeps a view in doubles.
+        const DeepView deep = RequestedDeepView(s);
+        v = PlacedView(deep.centerX.ToDouble(), deep.centerY.ToDouble(),
+                       std::min(deep.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                       s.iterations, s.exponent);
+    } else if (s.centerX || s.zoom) {
         v = PlacedView(s.centerX.value_or((v.xMin + v.xMax) / 2),
                        s.centerY.value_or((v.yMin + v.yMax) / 2), s.zoom.value_or(v.zoom),
                        s.iterations, s.exponent);
@@ -79,6 +100,9 @@ std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
     ChoosePalette(s, settings.coloring);
     settings.coloring.smoothColoring = s.smoothColoring ? 1 : 0;
     settings.coloring.blurMode = s.blurMode;
+    if (s.deep) {
+        return MakeDeepRenderer(settings, RequestedDeepView(s));
+    }
     return MakeRenderer(settings, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/render_settings.h"
+#include "core/deep/deep_view.h"
 #include "core/engine/fractal.h"
 
 namespace cli {
@@ -12,6 +13,10 @@ namespace cli {
 // The view the settings ask for: the fractal's default view, or one placed from the centre and
 // the zoom (either may be left out), with the iteration limit, exponent and seed.
 FractalView RequestedView(const RenderSettings& settings);
+
+// The deep view of settings whose placing is deep: the centre and zoom read at their
+// precision, with the iteration limit, exponent and seed.
+DeepView RequestedDeepView(const RenderSettings& settings);
 
 // A renderer of the settings' size, view, palette and colouring, not yet computed. Throws
 // std::bad_alloc when its picture cannot be allocated.

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "cli/render_job.h"
+#include "core/engine/kernel.h"
+#include "core/output/picture_file.h"
 #include "video/video_scene.h"
 
 namespace cli {
@@ -155,11 +157,16 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
                    "picture size in pixels, width at least 10, height at least 1 "
                    "(default 640x512)")
         ->type_name("WxH");
-    app.add_option("--center", raw.center,
-                   "centre of the view (default the fractal's own: -0.75,0 or 0,0)")
+    app.add_option(
+           "--center", raw.center,
+           "centre of the view (default the fractal's own: -0.75,0 or 0,0); decimals of any length "
+           "up to 10000 characters for deep views")
         ->type_name("X,Y");
     app.add_option("--zoom", raw.zoom,
-                   "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1)")
+                   "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1); up to "
+                   "1e10000. Where doubles no longer set the pixels apart (from about 1e10), a "
+                   "deep path in arbitrary precision draws whole exponents of 2 or more, to BMP "
+                   "files")
         ->type_name("Z");
     app.add_option("--iterations", raw.iterations,
                    "iteration limit, 0 or more (default 64 for mandelbrot, 128 for julia)")
@@ -214,6 +221,79 @@ void RefuseOverflowingView(const RenderSettings& s, const RawOptions& raw) {
                                     ? Quoted(raw.center) + " and " + Quoted(raw.zoom) + " place"
                                     : Quoted(center ? raw.center : raw.zoom) + " places";
     throw BadValue(options, placing + kViewTooLarge);
+}
+
+// Longer numbers than this are taken for a mistake: a zoom of 1e10000 needs some 10000 digits.
+constexpr std::size_t kMaxNumberLength = 10000;
+
+std::string Decimal(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// The centre and zoom as typed when they are decimals that place a view past double precision;
+// none when the doubles place it (read as ever, with their own complaints).
+std::optional<RenderSettings::DeepPlacing> DeepPlacingOf(const RawOptions& raw,
+                                                         const RenderSettings& s) {
+    const FractalView base = s.baseView.value_or(DefaultView(s.fractal));
+    RenderSettings::DeepPlacing placing{Decimal((base.xMin + base.xMax) / 2),
+                                        Decimal((base.yMin + base.yMax) / 2), Decimal(base.zoom)};
+    if (!raw.center.empty()) {
+        std::tie(placing.centerX, placing.centerY) = Split("--center", raw.center, ",", "X,Y");
+    }
+    if (!raw.zoom.empty()) {
+        placing.zoom = raw.zoom;
+    }
+    const std::pair<const char*, const std::string*> numbers[] = {
+        {"--center", &placing.centerX}, {"--center", &placing.centerY}, {"--zoom", &placing.zoom}};
+    for (const auto& [option, text] : numbers) {
+        if (text->size() > kMaxNumberLength) {
+            throw BadValue(option, "a number of more than " + std::to_string(kMaxNumberLength) +
+                                       " characters");
+        }
+    }
+    DeepView v;
+    if (!ReadDeepView(placing.centerX, placing.centerY, placing.zoom, s.height, v) ||
+        mpfr_sgn(v.zoom.get()) <= 0 ||
+        !DeepPathNeeded(v.centerX, v.centerY, v.zoom, s.width, s.height)) {
+        return std::nullopt;
+    }
+    return placing;
+}
+
+// A deep placing's numbers as doubles too, where they are finite doubles: the settings then
+// read as those of any view.
+void KeepDoubles(const RenderSettings::DeepPlacing& placing, const RawOptions& raw,
+                 RenderSettings& s) {
+    double x = 0, y = 0, zoom = 0;
+    if (!raw.center.empty() && ReadWhole(placing.centerX, x) && ReadWhole(placing.centerY, y) &&
+        std::isfinite(x) && std::isfinite(y)) {
+        s.centerX = x;
+        s.centerY = y;
+    }
+    if (!raw.zoom.empty() && ReadWhole(placing.zoom, zoom) && std::isfinite(zoom)) {
+        s.zoom = zoom;
+    }
+}
+
+// What the deep path cannot draw, and what cannot keep a deep view yet, refused by option.
+void RefuseUndrawableDeepView(const RenderSettings& s, const RawOptions& raw) {
+    if (const std::string problem = DeepProblem(RequestedDeepView(s)); !problem.empty()) {
+        if (PowerRuleFor(s.exponent) == PowerRule::Polar) {
+            throw BadValue("--exponent",
+                           Quoted(raw.exponent.empty() ? Decimal(s.exponent) : raw.exponent) +
+                               " at this depth: " + problem);
+        }
+        throw BadValue("--zoom", problem);
+    }
+    if (!s.saveParams.empty()) {
+        throw BadValue("--save-params", "a parameter file cannot hold a view this deep yet");
+    }
+    if (IsPngPath(s.output)) {
+        throw BadValue("--output", Quoted(raw.output) +
+                                       ": a view this deep is written as BMP only (a PNG's "
+                                       "parameters cannot hold its centre yet)");
+    }
 }
 
 // A parameter file's view at a picture size of another shape: widened around its centre (never
@@ -290,10 +370,16 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
             s.baseView = WidenedToAspect(*s.baseView, s.width, s.height);
         }
     }
-    if (!raw.center.empty()) {
+    if (!raw.center.empty() || !raw.zoom.empty()) {
+        s.deep = DeepPlacingOf(raw, s);
+    }
+    if (s.deep) {
+        KeepDoubles(*s.deep, raw, s);
+    }
+    if (!raw.center.empty() && !s.deep) {
         std::tie(s.centerX, s.centerY) = ReadPoint("--center", raw.center);
     }
-    if (!raw.zoom.empty()) {
+    if (!raw.zoom.empty() && !s.deep) {
         s.zoom = ReadReal("--zoom", raw.zoom);
         if (*s.zoom <= 0) {
             throw BadValue("--zoom", Quoted(raw.zoom) + " is not above 0");
@@ -302,7 +388,7 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
     if (!raw.iterations.empty()) {
         s.iterations = ReadInteger("--iterations", raw.iterations, 0);
     }
-    if (s.centerX || s.zoom) {
+    if ((s.centerX || s.zoom) && !s.deep) {
         RefuseOverflowingView(s, raw);
     }
     if (!raw.exponent.empty()) {
@@ -353,6 +439,9 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
     }
     s.output = raw.output;
     s.saveParams = raw.saveParams;
+    if (s.deep) {
+        RefuseUndrawableDeepView(s, raw);
+    }
     return s;
 }
 

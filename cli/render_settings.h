@@ -20,6 +20,12 @@ struct RenderSettings {
     // Either given: the view is placed from a centre and a zoom; neither: the default view.
     std::optional<double> centerX, centerY;
     std::optional<double> zoom;
+    // A view past double precision (DeepPathNeeded): the centre and zoom as typed, read at the
+    // precision the deep path needs; the doubles above stay unset then.
+    struct DeepPlacing {
+        std::string centerX, centerY, zoom;
+    };
+    std::optional<DeepPlacing> deep;
     int iterations = 64;
     double exponent = 2;
     double seedX = DefaultView(FractalKind::Julia).seedX;

@@ -106,7 +106,7 @@ Complex<T> DeltaStep(const Complex<T>& Z, const Complex<T>& z, int multiplicatio
 
 template <typename T>
 struct Orbits {
-    std::vector<Complex<T>> start;   // from the view's centre
+    std::vector<Complex<T>> start;   // from the view's centre (a Julia set's; else empty)
     std::vector<Complex<T>> rebase;  // from 0: a pixel rebased goes on along it
     int startIndex = 0;              // where a pixel begins on `start`
 };
@@ -121,7 +121,7 @@ int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, d
     if (k.iterations <= 0) {
         return i;
     }
-    const std::vector<Complex<T>>* ref = &orbits.start;
+    const std::vector<Complex<T>>* ref = orbits.start.empty() ? &orbits.rebase : &orbits.start;
     std::size_t m = static_cast<std::size_t>(orbits.startIndex);
     for (;;) {
         if (i % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
@@ -152,15 +152,20 @@ int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, d
     }
 }
 
+}  // namespace
+
+struct DeepPicture::Columns {
+    virtual ~Columns() = default;
+    virtual bool Column(int x, double* values) const = 0;
+};
+
+namespace {
+
 template <typename T>
-class DeepRun {
+class DeepRun final : public DeepPicture::Columns {
   public:
     DeepRun(const DeepView& v, int width, int height, bool smooth, const std::atomic<bool>* cancel)
-        : view_(v),
-          width_(width),
-          height_(height),
-          kernel_(v.iterations, v.exponent, smooth),
-          cancel_(cancel) {
+        : view_(v), height_(height), kernel_(v.iterations, v.exponent, smooth), cancel_(cancel) {
         const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
         const long bits = v.centerX.Bits();
         const MpReal zero(bits);
@@ -172,8 +177,7 @@ class DeepRun {
         const int products = kernel_.rule == PowerRule::Square ? 1 : kernel_.multiplications;
         orbits_.rebase = ReferenceOrbit<T>(zero, zero, cX, cY, products, steps, cancel);
         if (mandelbrot) {
-            orbits_.start = orbits_.rebase;
-            orbits_.startIndex = 1;
+            orbits_.startIndex = 1;  // the rebasing orbit, one step in: its value there is C
         } else {
             orbits_.start =
                 ReferenceOrbit<T>(v.centerX, v.centerY, cX, cY, products, steps, cancel);
@@ -184,12 +188,9 @@ class DeepRun {
             height, [&](int y) { return RowOffset(v, y, height); }, v.centerY, rowPoints_);
     }
 
-    void Column(int x, double* values) const {
-        if (kernel_.rule == PowerRule::Square) {
-            Column<PowerRule::Square>(x, values);
-        } else {
-            Column<PowerRule::Multiply>(x, values);
-        }
+    bool Column(int x, double* values) const override {
+        return kernel_.rule == PowerRule::Square ? Column<PowerRule::Square>(x, values)
+                                                 : Column<PowerRule::Multiply>(x, values);
     }
 
   private:
@@ -209,11 +210,11 @@ class DeepRun {
     }
 
     template <PowerRule rule>
-    void Column(int x, double* values) const {
+    bool Column(int x, double* values) const {
         const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
         for (int y = 0; y < height_; ++y) {
             if (Cancelled(cancel_)) {
-                return;
+                return false;
             }
             const Complex<T> d{columns_[x], rows_[y]};
             const Complex<T> c = mandelbrot ? d : Complex<T>{};
@@ -223,14 +224,15 @@ class DeepRun {
             const int count =
                 PerturbedCount<T, rule>(orbits_, d, c, re, im, cr, ci, kernel_, cancel_);
             if (count == -2) {
-                return;
+                return false;
             }
-            values[static_cast<std::size_t>(y) * width_ + x] = FinalValue(count, re, im, kernel_);
+            values[y] = FinalValue(count, re, im, kernel_);
         }
+        return true;
     }
 
-    const DeepView& view_;
-    int width_, height_;
+    DeepView view_;
+    int height_;
     KernelSetup kernel_;
     const std::atomic<bool>* cancel_;
     Orbits<T> orbits_;
@@ -238,16 +240,42 @@ class DeepRun {
     std::vector<double> columnPoints_, rowPoints_;
 };
 
-template <typename T>
-std::vector<double> ComputeValues(const DeepView& view, int width, int height, bool smooth,
-                                  unsigned threads, const std::atomic<bool>* cancel,
-                                  const std::function<void(int)>& columnsDone) {
-    const DeepRun<T> run(view, width, height, smooth, cancel);
+}  // namespace
+
+DeepPicture::DeepPicture(const DeepView& view, int width, int height, bool smooth,
+                         const std::atomic<bool>* cancel)
+    : smooth_(smooth) {
+    MpReal spacing(64, 2.5);
+    mpfr_div(spacing.get(), spacing.get(), view.zoom.get(), MPFR_RNDN);
+    mpfr_div_si(spacing.get(), spacing.get(), std::max(width, height), MPFR_RNDN);
+    if (mpfr_cmp_d(spacing.get(), kWideSpacing) < 0) {
+        columns_ = std::make_unique<DeepRun<WideFloat>>(view, width, height, smooth, cancel);
+    } else {
+        columns_ = std::make_unique<DeepRun<double>>(view, width, height, smooth, cancel);
+    }
+}
+
+DeepPicture::~DeepPicture() = default;
+
+bool DeepPicture::Column(int x, double* values) const {
+    return columns_->Column(x, values);
+}
+
+std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
+                               unsigned threads, const std::atomic<bool>* cancel,
+                               const std::function<void(int columns)>& columnsDone) {
+    const DeepPicture picture(view, width, height, smooth, cancel);
     std::vector<double> values(static_cast<std::size_t>(width) * height);
     std::atomic<int> next{0}, finished{0};
     auto work = [&](bool reporting) {
+        std::vector<double> column(static_cast<std::size_t>(height));
         for (int x; (x = next.fetch_add(1)) < width;) {
-            run.Column(x, values.data());
+            if (!picture.Column(x, column.data())) {
+                return;
+            }
+            for (int y = 0; y < height; ++y) {
+                values[static_cast<std::size_t>(y) * width + x] = column[y];
+            }
             const int done = finished.fetch_add(1) + 1;
             if (reporting && columnsDone) {
                 columnsDone(done);
@@ -263,33 +291,13 @@ std::vector<double> ComputeValues(const DeepView& view, int width, int height, b
     if (Cancelled(cancel)) {
         return {};
     }
-    if (columnsDone) {
-        columnsDone(width);
-    }
     return values;
 }
 
-}  // namespace
-
-std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
-                               unsigned threads, const std::atomic<bool>* cancel,
-                               const std::function<void(int columns)>& columnsDone) {
-    MpReal spacing(64, 2.5);
-    mpfr_div(spacing.get(), spacing.get(), view.zoom.get(), MPFR_RNDN);
-    mpfr_div_si(spacing.get(), spacing.get(), std::max(width, height), MPFR_RNDN);
-    if (mpfr_cmp_d(spacing.get(), kWideSpacing) < 0) {
-        return ComputeValues<WideFloat>(view, width, height, smooth, threads, cancel, columnsDone);
-    }
-    return ComputeValues<double>(view, width, height, smooth, threads, cancel, columnsDone);
-}
-
-void PaintDeepValues(const std::vector<double>& values, const ColorMapper& mapper, bool smooth,
-                     std::uint8_t* pixels) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (smooth) {
-            mapper.Map(values[i], pixels + 3 * i);
-        } else {
-            mapper.MapCount(static_cast<int>(values[i]), pixels + 3 * i);
-        }
+void PaintDeepValue(double value, const ColorMapper& mapper, bool smooth, std::uint8_t* pixel) {
+    if (smooth) {
+        mapper.Map(value, pixel);
+    } else {
+        mapper.MapCount(static_cast<int>(value), pixel);
     }
 }

@@ -13,21 +13,44 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/deep/deep_view.h"
 
 class ColorMapper;
 
-// Each pixel's value (FinalValue: -1 inside, the count, or the smooth value), row by row from
-// the bottom row (the smallest imaginary part) as a PixelBuffer holds them, computed on threads
-// workers (at least one; the calling thread is one of them). The values are the same for any
-// number of workers. columnsDone(n), if given, is called on the calling thread as columns are
-// finished. Empty when cancel (if given) was set. The view must pass DeepProblem.
+// The reference orbits and the pixels' offsets of one deep picture of width x height, made once
+// (a serial computation in MPFR); then any thread computes any column. The view must pass
+// DeepProblem.
+class DeepPicture {
+  public:
+    DeepPicture(const DeepView& view, int width, int height, bool smooth,
+                const std::atomic<bool>* cancel = nullptr);
+    ~DeepPicture();
+    DeepPicture(const DeepPicture&) = delete;
+    DeepPicture& operator=(const DeepPicture&) = delete;
+
+    // The values (FinalValue: -1 inside, the count, or the smooth value) of column x, row 0
+    // (the smallest imaginary part) first, into values[0 .. height - 1]; false when the cancel
+    // flag stopped it.
+    bool Column(int x, double* values) const;
+    bool Smooth() const { return smooth_; }
+
+    struct Columns;  // the deltas' arithmetic: doubles, or WideFloat below their range
+
+  private:
+    bool smooth_;
+    std::unique_ptr<Columns> columns_;
+};
+
+// Every pixel's value, row by row from the bottom row as a PixelBuffer holds them, computed on
+// threads workers (at least one; the calling thread is one of them): the same for any number
+// of workers. columnsDone(n), if given, is called on the calling thread as columns are done.
+// Empty when cancel (if given) was set.
 std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
                                unsigned threads, const std::atomic<bool>* cancel = nullptr,
                                const std::function<void(int columns)>& columnsDone = {});
 
-// Colours pixels (a PixelBuffer of the values' size) from DeepValues' values.
-void PaintDeepValues(const std::vector<double>& values, const ColorMapper& mapper, bool smooth,
-                     std::uint8_t* pixels);
+// Blue, green, red for a value, as the double kernels colour theirs.
+void PaintDeepValue(double value, const ColorMapper& mapper, bool smooth, std::uint8_t* pixel);

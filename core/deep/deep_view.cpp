@@ -43,6 +43,9 @@ long DeepPrecision(const MpReal& zoom, int height) {
 
 bool DeepPathNeeded(const MpReal& centerX, const MpReal& centerY, const MpReal& zoom, int width,
                     int height) {
+    if (mpfr_cmp_ui(zoom.get(), 1) <= 0) {
+        return false;
+    }
     MpReal halfX(kSwitchBits, 1.5), halfY(kSwitchBits, 1.25);
     mpfr_div(halfX.get(), halfX.get(), zoom.get(), MPFR_RNDN);
     mpfr_div(halfY.get(), halfY.get(), zoom.get(), MPFR_RNDN);
@@ -67,7 +70,7 @@ bool DeepPathNeeded(const MpReal& centerX, const MpReal& centerY, const MpReal& 
 
 std::string DeepProblem(const DeepView& v) {
     if (PowerRuleFor(v.exponent) == PowerRule::Polar) {
-        return "a view this deep takes only whole exponents of 2 or more (a fractional power "
+        return "the deep path takes only whole exponents of 2 or more (a fractional power "
                "cannot be perturbed)";
     }
     if (mpfr_sgn(v.zoom.get()) <= 0) {

@@ -7,7 +7,8 @@
 // share one point and the picture turns into a mosaic. A view whose pixel spacing (the smaller
 // of 3 / (zoom W) and 2.5 / (zoom H)) is at least kDoubleUlpsPerPixel units in the last place
 // of its largest coordinate, and above kSmallestDoubleSpacing, runs the double kernels exactly
-// as ever; any other view runs the deep path (DeepPathNeeded). The deep path takes the
+// as ever, and so does any view not zoomed in (zoom 1 or less: its trouble is size, not
+// depth); any other view runs the deep path (DeepPathNeeded). The deep path takes the
 // Mandelbrot and Julia sets of integer exponents 2 and up; a fractional exponent cannot be
 // perturbed (the branch cut of the power makes the deltas jump) and is refused (DeepProblem).
 #pragma once

@@ -1,0 +1,18 @@
+// A Mandelbrot or Julia renderer of a deep view: its runs go through the pool as any renderer's
+// (parts, chunks of columns, cancel, progress, blur, done), each column by the deep path. The
+// double view it holds (its scene, its history) is the deep view rounded; the deep view, fixed
+// at construction, is what it draws.
+#pragma once
+
+#include <memory>
+
+#include "core/deep/deep_view.h"
+#include "core/engine/fractal_kind.h"
+
+class CFractal;
+
+// A renderer of the settings' kind, size and colouring drawing view (which must pass
+// DeepProblem, with the settings' iteration limit, exponent and seed). Throws std::bad_alloc
+// when the picture cannot be had.
+std::unique_ptr<CFractal> MakeDeepRenderer(const RendererSettings& settings, const DeepView& view,
+                                           std::shared_ptr<RenderObserver> observer = nullptr);
