@@ -14,18 +14,20 @@ namespace {
 template <typename Kind>
 class CDeep final : public Kind {
   public:
+    // The reference orbits are made here, on the caller's thread: a limit too large for the
+    // memory throws std::bad_alloc to the caller, not in a worker.
     CDeep(const RendererSettings& settings, const DeepView& view,
           std::shared_ptr<RenderObserver> observer)
         : Kind(settings.width, settings.height, std::move(observer)), view_(view) {
         this->ApplyView(settings.view);
         this->ApplyColoring(settings.coloring);
         this->AcceptHelp();
+        Picture();
     }
 
     void RenderShare(const ColumnShare& share) override {
-        const bool smooth =
-            KernelSetup(this->iterations, this->exponent, this->smoothColoring != 0).smooth;
-        const DeepPicture* picture = Picture(smooth);
+        const DeepPicture* picture = Picture();
+        const bool smooth = Smooth();
         ColorMapper mapper(this->currentTable, this->iterations);
         if (!smooth) {
             mapper.PrepareCountTable();
@@ -44,17 +46,24 @@ class CDeep final : public Kind {
     }
 
   private:
-    // The reference orbits, made by the first part of the first run that needs them; null
-    // when a cancel stopped them (a later run makes them again).
-    const DeepPicture* Picture(bool smooth) {
+    bool Smooth() const {
+        return KernelSetup(this->iterations, this->exponent, this->smoothColoring != 0).smooth;
+    }
+
+    // The reference orbits for the renderer's limit, exponent, seed and colouring method, made
+    // again when one of them changed; null when a cancel stopped them (a later run makes them
+    // again).
+    const DeepPicture* Picture() {
         std::lock_guard guard(lock_);
-        if (picture_ == nullptr || picture_->Smooth() != smooth) {
-            DeepView view = view_;
-            view.iterations = this->iterations;
-            view.exponent = this->exponent;
-            view.seedX = this->View().seedX;
-            view.seedY = this->View().seedY;
-            picture_ = std::make_unique<DeepPicture>(view, this->width, this->height, smooth,
+        const FractalView now = this->View();
+        if (picture_ == nullptr || picture_->Smooth() != Smooth() ||
+            now.iterations != view_.iterations || now.exponent != view_.exponent ||
+            now.seedX != view_.seedX || now.seedY != view_.seedY) {
+            view_.iterations = now.iterations;
+            view_.exponent = now.exponent;
+            view_.seedX = now.seedX;
+            view_.seedY = now.seedY;
+            picture_ = std::make_unique<DeepPicture>(view_, this->width, this->height, Smooth(),
                                                      &this->cancel);
             if (this->cancel.load()) {
                 picture_.reset();
@@ -63,7 +72,7 @@ class CDeep final : public Kind {
         return picture_.get();
     }
 
-    const DeepView view_;
+    DeepView view_;  // the centre and zoom drawn, and what the picture was made for
     std::mutex lock_;
     std::unique_ptr<DeepPicture> picture_;
 };

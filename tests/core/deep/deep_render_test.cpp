@@ -157,46 +157,48 @@ std::vector<DeepCase> Cases() {
     return cases;
 }
 
-TEST(DeepRender, CountsEqualTheRuleInMpfrWhereItIsStable) {
-    for (const DeepCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(DeepProblem(c.view), "");
-        ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, kWidth, kHeight));
-        const std::vector<double> counts = DeepValues(c.view, kWidth, kHeight, false, 3);
-        const std::vector<double> smooth = DeepValues(c.view, kWidth, kHeight, true, 2);
-        ASSERT_EQ(counts.size(), static_cast<std::size_t>(kWidth * kHeight));
-        const long bits = c.view.centerX.Bits();
-        const DeepView moved = Moved(c.view, 1e-10);
-        int robust = 0, escaped = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const Oracle oracle = OracleValue(c.view, x, y, bits);
-                const Oracle finer = OracleValue(c.view, x, y, bits + 64);
-                // At a Misiurewicz point every count is asked for: the centre pixel, the point
-                // itself, never escapes, though every point beside it does.
-                if (oracle.count != finer.count) {
-                    EXPECT_FALSE(c.everyPixel) << "unstable rule at " << x << ", " << y;
-                    continue;
-                }
-                if (!c.everyPixel && OracleValue(moved, x, y, bits).count != oracle.count) {
-                    continue;
-                }
-                ++robust;
-                escaped += oracle.count >= 0;
-                const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
-                EXPECT_EQ(counts[at], oracle.count) << "at " << x << ", " << y;
-                if (c.everyPixel) {
-                    EXPECT_NEAR(smooth[at], finer.smooth, 1e-9) << "at " << x << ", " << y;
-                }
+class DeepRenderCase : public testing::TestWithParam<int> {};
+
+TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
+    const DeepCase c = std::move(Cases()[GetParam()]);
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DeepProblem(c.view), "");
+    ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, kWidth, kHeight));
+    const std::vector<double> counts = DeepValues(c.view, kWidth, kHeight, false, 3);
+    const std::vector<double> smooth = DeepValues(c.view, kWidth, kHeight, true, 2);
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(kWidth * kHeight));
+    const long bits = c.view.centerX.Bits();
+    const DeepView moved = Moved(c.view, 1e-10);
+    int robust = 0, escaped = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Oracle oracle = OracleValue(c.view, x, y, bits);
+            const Oracle finer = OracleValue(c.view, x, y, bits + 64);
+            // At a Misiurewicz point every count is asked for: the centre pixel, the point
+            // itself, never escapes, though every point beside it does.
+            if (oracle.count != finer.count) {
+                EXPECT_FALSE(c.everyPixel) << "unstable rule at " << x << ", " << y;
+                continue;
+            }
+            if (!c.everyPixel && OracleValue(moved, x, y, bits).count != oracle.count) {
+                continue;
+            }
+            ++robust;
+            escaped += oracle.count >= 0;
+            const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
+            EXPECT_EQ(counts[at], oracle.count) << "at " << x << ", " << y;
+            if (c.everyPixel) {
+                EXPECT_NEAR(smooth[at], finer.smooth, 1e-9) << "at " << x << ", " << y;
             }
         }
-        // Not a picture of one colour, and nearly all of it decided.
-        EXPECT_GT(escaped, 0);
-        EXPECT_GE(robust, kWidth * kHeight * 3 / 4);
     }
+    // Not a picture of one colour, and nearly all of it decided.
+    EXPECT_GT(escaped, 0);
+    EXPECT_GE(robust, kWidth * kHeight * 3 / 4);
 }
 
-}  // namespace
+// One test a view, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 6));
 
 TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
     struct Case {
@@ -234,3 +236,5 @@ TEST(DeepRender, ValuesAreTheSameForAnyNumberOfWorkers) {
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(DeepValues(v, 64, 51, true, 2, &cancel).empty());
 }
+
+}  // namespace
