@@ -388,7 +388,7 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
     if (!raw.iterations.empty()) {
         s.iterations = ReadInteger("--iterations", raw.iterations, 0);
     }
-    if ((s.centerX || s.zoom) && !s.deep) {
+    if (s.centerX || s.zoom || s.deep) {
         RefuseOverflowingView(s, raw);
     }
     if (!raw.exponent.empty()) {

@@ -59,6 +59,7 @@ TEST(DeepViewCommandLine, WhatTheDeepPathCannotDrawIsRefusedByOption) {
         {{"--zoom", "1e100", far}, "--center: a number of more than 10000 characters"},
         {{"--zoom", "1e100", "--center", "0,1e-5x"}, "--center: '1e-5x' is not a finite number"},
         {{"--zoom", "1e100", "--save-params", "a.qvp"}, "--save-params"},
+        {{"--zoom", "1e100", "--center", "1e400,0"}, "--center and --zoom: '1e400,0' and"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
