@@ -1,7 +1,7 @@
-// The sanitizers' settings, built into every test program of a sanitizer build, so that ctest
-// and a test started by hand check alike: a report fails the test, and ThreadSanitizer leaves
-// the races inside Qt and GLib alone (see the suppressions file). TSAN_OPTIONS, ASAN_OPTIONS
-// and UBSAN_OPTIONS in the environment still override them.
+// The sanitizers' settings, built into every program and test program of a sanitizer build, so
+// that ctest, a program a test starts and a program started by hand check alike: a report fails
+// the test, and ThreadSanitizer leaves the races inside Qt and GLib alone (see the suppressions
+// file). TSAN_OPTIONS, ASAN_OPTIONS and UBSAN_OPTIONS in the environment still override them.
 extern "C" {
 
 const char* __tsan_default_options() {
