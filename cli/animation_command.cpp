@@ -10,15 +10,18 @@
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
 #include "core/params/scene_file.h"
+#include "video/video_join.h"
 
 namespace cli {
 
 namespace {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int code = 1) {
     std::cerr << "quilvane-render: " << message << "\n";
-    return 1;
+    return code;
 }
+
+const char* const kJoinUsage = "Usage: quilvane-render --join PIECE... --output WHOLE";
 
 void ShowProgress(int done, int count) {
     std::fprintf(stderr, "\rFrame %d of %d (%3d%%)", done, count,
@@ -44,6 +47,10 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
         return parsed.exitCode;
     }
     const AnimationSettings& s = *parsed.settings;
+    if (s.printFrameCount) {
+        std::cout << s.FrameCount() << "\n";
+        return 0;
+    }
     for (const std::string& warning : parsed.warnings) {
         std::cerr << "quilvane-render: " << warning << "\n";
     }
@@ -81,6 +88,50 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
         if (const WriteStatus saved = WriteSceneFile(file, SceneOfAnimation(s)); !saved.ok()) {
             return Fail(saved.message);
         }
+    }
+    return 0;
+}
+
+bool IsJoinCommand(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--join") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunJoinCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> pieces;
+    std::string output;
+    bool joinGiven = false, outputGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--join" && !joinGiven) {
+            joinGiven = true;
+            for (; i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0; ++i) {
+                pieces.push_back(args[i + 1]);
+            }
+        } else if ((a == "--output" && i + 1 < args.size()) || a.rfind("--output=", 0) == 0) {
+            if (outputGiven) {
+                return Fail(std::string("--output: is given twice\n") + kJoinUsage, 2);
+            }
+            outputGiven = true;
+            output = a == "--output" ? args[++i] : a.substr(9);
+        } else {
+            return Fail("--join takes only pieces and --output, not '" + a + "'\n" + kJoinUsage, 2);
+        }
+    }
+    if (pieces.empty() || output.empty()) {
+        return Fail(std::string(pieces.empty() ? "--join: no pieces are given"
+                                               : "--output: the joined video is missing") +
+                        "\n" + kJoinUsage,
+                    2);
+    }
+    const JoinResult joined = JoinVideos(pieces, output);
+    if (!joined.status.ok()) {
+        return Fail(joined.status.message,
+                    joined.pieceFault || joined.status.code == WriteCode::Refused ? 2 : 1);
     }
     return 0;
 }

@@ -15,4 +15,11 @@ bool IsAnimationCommand(const std::vector<std::string>& args);
 // line.
 int RunAnimationCommand(const std::vector<std::string>& args);
 
+// Whether the arguments ask to join pieces (they name --join).
+bool IsJoinCommand(const std::vector<std::string>& args);
+
+// --join PIECE... --output WHOLE: 0 joined, 1 not written, 2 a bad command line or a piece
+// refused (named on the standard error).
+int RunJoinCommand(const std::vector<std::string>& args);
+
 }  // namespace cli

@@ -45,18 +45,24 @@ SettingsFrames::SettingsFrames(const AnimationSettings& s)
 
 namespace {
 
-// frames/f%05d.bmp: frame 0's file is opened at once, so a folder that cannot be written is
+// frames/f%05d.bmp, each frame under its number in the whole animation: the first one's file
+// is opened at once, so a folder that cannot be written is
 // found before anything renders.
 class BmpPatternSink : public FrameSink {
   public:
-    BmpPatternSink(const FrameOutput& output, int width, int height)
-        : output_(output), width_(width), height_(height), first_(output.FrameFile(0)) {}
+    BmpPatternSink(const FrameOutput& output, int width, int height, std::int64_t firstFrame)
+        : output_(output),
+          width_(width),
+          height_(height),
+          first_(output.FrameFile(firstFrame)),
+          firstFrame_(firstFrame),
+          next_(firstFrame) {}
     const WriteStatus& status() const { return first_.status(); }
 
     WriteStatus Add(const std::uint8_t* pixels) override {
         const std::int64_t k = next_++;
-        return k == 0 ? WriteBitmap(first_, pixels, width_, height_)
-                      : WriteBitmapFile(output_.FrameFile(k), pixels, width_, height_);
+        return k == firstFrame_ ? WriteBitmap(first_, pixels, width_, height_)
+                                : WriteBitmapFile(output_.FrameFile(k), pixels, width_, height_);
     }
     WriteStatus Finish() override { return {}; }
 
@@ -64,7 +70,7 @@ class BmpPatternSink : public FrameSink {
     FrameOutput output_;
     int width_, height_;
     FileReplacement first_;
-    std::int64_t next_ = 0;
+    std::int64_t firstFrame_, next_;
 };
 
 }  // namespace
@@ -76,7 +82,7 @@ OpenedSink::OpenedSink(const AnimationSettings& s) {
             status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, problem);
             return;
         }
-        auto sink = std::make_unique<BmpPatternSink>(s.output, width, height);
+        auto sink = std::make_unique<BmpPatternSink>(s.output, width, height, s.range.first);
         status_ = sink->status();
         sink_ = std::move(sink);
         return;
@@ -85,6 +91,7 @@ OpenedSink::OpenedSink(const AnimationSettings& s) {
     format.width = width;
     format.height = height;
     format.rate = s.animation.fps;
+    format.firstFrame = s.range.first;
     if (!VideoCodecForPath(s.output.path, false, format.codec)) {
         status_ = WriteStatus::Failed(WriteCode::Refused, s.output.path, "not a video file name");
         return;
@@ -127,7 +134,7 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             int framesInFlight) {
     const SettingsFrames frames(s);
     const AnimationFrames& frameRule = frames.frameRule();
-    const int count = static_cast<int>(frameRule.count());
+    const int first = s.range.first, count = s.range.count;
     const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
     const int width = source->width, height = source->height;
     RenderThreadPool pool(s.picture.threads);
@@ -147,7 +154,7 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
 
     auto queue = [&](int k) {
         CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
-        frameRule.Apply(frame, k);
+        frameRule.Apply(frame, first + k);
         batch.AddJob(&frame, 1);
     };
     batch.ClearJobs();

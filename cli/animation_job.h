@@ -58,10 +58,10 @@ std::string SceneFileOfPattern(const FrameOutput& output);
 // How many frames are in flight at once on workerCount workers, at most.
 int FramesInFlight(unsigned workerCount);
 
-// Renders every frame on settings.picture.threads workers, framesInFlight at a time (0: the
-// default), and exports them to sink in order; progress(framesWritten, frameCount) after each.
-// Stops at the first failure of the sink and returns it. Throws std::bad_alloc when memory runs
-// short and std::system_error when the workers cannot be started.
+// Renders the frames of settings.range on settings.picture.threads workers, framesInFlight at a
+// time (0: the default), and exports them to sink in order; progress(framesWritten,
+// framesOfTheRange) after each. Stops at the first failure of the sink and returns it. Throws
+// std::bad_alloc when memory runs short and std::system_error when the workers cannot be started.
 WriteStatus RenderAnimation(const AnimationSettings& settings, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress = {},
                             int framesInFlight = 0);

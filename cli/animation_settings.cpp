@@ -226,14 +226,17 @@ FrameOutput ReadOutput(const std::string& path) {
 // The options of the animations, as given; "" when left out.
 struct RawAnimation {
     std::map<std::string, std::string> values;
+    bool printFrameCount = false;
     bool given(const std::string& option) const { return values.count(option) != 0; }
     const std::string& operator[](const std::string& option) const { return values.at(option); }
 };
 
+const char* const kFrameCountFlag = "--frame-count";
+
 const std::vector<std::string>& AnimationOptions() {
     static const std::vector<std::string> options{
         "--animation", "--frames",          "--exponents", "--seed-path", "--frames-per-segment",
-        "--keys",      "--frames-per-step", "--fps",       "--output"};
+        "--keys",      "--frames-per-step", "--fps",       "--output",    "--frame-range"};
     return options;
 }
 
@@ -243,6 +246,10 @@ RawAnimation Separate(const std::vector<std::string>& args, std::vector<std::str
     const auto& options = AnimationOptions();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == kFrameCountFlag) {
+            raw.printFrameCount = true;
+            continue;
+        }
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
         if (std::find(options.begin(), options.end(), name) == options.end()) {
@@ -327,6 +334,26 @@ void RefuseProblem(const AnimationProblem& problem, const RawAnimation& raw) {
         }
     }
     throw BadValue("--animation", problem.message);  // every input has its words
+}
+
+// "FIRST-LAST" or "FIRST" of an animation of count frames.
+FrameRange ReadFrameRange(const std::string& text, int count) {
+    const std::string option = "--frame-range";
+    const std::size_t dash = text.find('-');
+    long long first = 0, last = 0;
+    if (!ReadWhole(text.substr(0, dash), first) ||
+        !(dash == std::string::npos ? ReadWhole(text, last)
+                                    : ReadWhole(text.substr(dash + 1), last))) {
+        throw BadValue(option, Quoted(text) + " is not a range FIRST-LAST or one frame FIRST");
+    }
+    if (first > last) {
+        throw BadValue(option, Quoted(text) + " ends before it starts");
+    }
+    if (first < 0 || last >= count) {
+        throw BadValue(option, Quoted(text) + " lies outside the animation's frames 0-" +
+                                   std::to_string(count - 1));
+    }
+    return {static_cast<int>(first), static_cast<int>(last - first + 1)};
 }
 
 // The exponents "FROM,TO".
@@ -507,6 +534,9 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
             throw BadValue("--fps", Quoted(raw["--fps"]) + ": " + problem);
         }
     }
+    s.printFrameCount = raw.printFrameCount;
+    s.range = raw.given("--frame-range") ? ReadFrameRange(raw["--frame-range"], s.FrameCount())
+                                         : FrameRange{0, s.FrameCount()};
     return s;
 }
 
@@ -532,7 +562,11 @@ AnimationParseOutcome ParseAnimationArguments(const std::vector<std::string>& ar
     }
     try {
         std::vector<std::string> pictureArgs;
-        const RawAnimation raw = Separate(args, pictureArgs);
+        RawAnimation raw = Separate(args, pictureArgs);
+        if (raw.printFrameCount && !raw.given("--output")) {
+            // Counting writes nothing: any pattern stands in for the output.
+            raw.values["--output"] = "frame%d.bmp";
+        }
         ParseOutcome picture;
         AnimationSettings s = Interpret(raw, pictureArgs, picture);
         if (!picture.settings) {
@@ -584,6 +618,15 @@ std::string AnimationHelp() {
                           or FILE.mkv (lossless FFV1); or a pattern with one %d field ending
                           in .bmp, e.g. frames/f%05d.bmp, for one BMP file per frame,
                           numbered from 0
+  --frame-range A-B       only frames A to B (from 0, inclusive; one number: one frame), each
+                          the same as in the whole run, as a piece of it: a video whose
+                          timestamps go on from frame A (see --join), or the pattern's files
+                          A to B
+  --frame-count           print the animation's number of frames and exit (--output may be
+                          left out)
+  quilvane-render --join PIECE... --output WHOLE
+                          joins the .mkv or .mp4 pieces of one animation, in order, without
+                          re-encoding; pieces that leave a gap, overlap or differ are refused
   The frames are rendered a few at a time on every worker and written in order while the
   next ones render, so any --size and any number of frames fit in memory.
 )";

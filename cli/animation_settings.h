@@ -28,6 +28,12 @@ struct FrameOutput {
     std::string FrameFile(std::int64_t k) const;
 };
 
+// Frames first ... first + count - 1 of an animation, numbered from 0.
+struct FrameRange {
+    int first = 0;
+    int count = 0;
+};
+
 struct AnimationSettings {
     // The kind, the exact rate (rate / scale frames per second), the counts and exponents; the
     // points and steps are those of seedPath and keys.
@@ -38,7 +44,12 @@ struct AnimationSettings {
     std::vector<PlanePoint> seedPath;  // julia
     std::vector<PathKey> keys;         // zoom
 
-    // The number of frames the video holds (refused past 32 bits when reading).
+    // The frames this run renders and writes (--frame-range; all of them when left out).
+    FrameRange range;
+    // --frame-count: print FrameCount() instead of rendering.
+    bool printFrameCount = false;
+
+    // The number of frames of the whole animation (refused past 32 bits when reading).
     int FrameCount() const { return static_cast<int>(animation.FrameCount()); }
 };
 

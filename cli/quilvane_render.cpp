@@ -1,5 +1,6 @@
 // quilvane-render: renders a fractal picture to a BMP file, or an animation to a video or a
-// series of BMP files, from the command line.
+// series of BMP files (or a range of its frames), or joins such ranges' videos, from the
+// command line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
     // Before any writer starts: no signal may leave a temporary behind.
     FileReplacement::InstallSignalCleanup();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsJoinCommand(args)) {
+        return RunJoinCommand(args);
+    }
     if (IsAnimationCommand(args)) {
         return RunAnimationCommand(args);
     }

@@ -4,8 +4,10 @@
 // standard library, so plain C++ types cross it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/output/write_status.h"
 #include "video/video_writer.h"
@@ -51,3 +53,14 @@ inline constexpr char kCreateVideoEncoderSymbol[] = "QuilvaneCreateVideoEncoder"
 // as a video.
 using ReadVideoTagFunction = EncoderResult(const std::string& path, std::string& text);
 inline constexpr char kReadVideoTagSymbol[] = "QuilvaneReadVideoTag";
+
+// The library's third entry point: copies the frames of pieces, in order and without decoding,
+// into file (which exists: it is opened again by name and truncated) as a video of codec's
+// container. The pieces must be one whole cut in turn (see VideoFormat::firstFrame): frames 0
+// on, without a gap or an overlap, each starting with a key frame, all of one size, codec, rate
+// and "quilvane" tag, which the whole keeps. On a failure culprit is the index of the piece at
+// fault, or pieces.size() when the fault is the output's.
+using JoinVideosFunction = EncoderResult(const std::vector<std::string>& pieces,
+                                         const std::string& file, VideoCodec codec,
+                                         std::size_t& culprit);
+inline constexpr char kJoinVideosSymbol[] = "QuilvaneJoinVideos";

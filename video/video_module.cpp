@@ -44,7 +44,8 @@ VideoModule LoadVideoModule(const std::string& file) {
     }
     void* entry = dlsym(library, kCreateVideoEncoderSymbol);
     void* reader = entry != nullptr ? dlsym(library, kReadVideoTagSymbol) : nullptr;
-    if (reader == nullptr) {
+    void* joiner = reader != nullptr ? dlsym(library, kJoinVideosSymbol) : nullptr;
+    if (joiner == nullptr) {
         VideoModule failed;
         failed.error = LoaderError();
         dlclose(library);
@@ -53,6 +54,7 @@ VideoModule LoadVideoModule(const std::string& file) {
     VideoModule loaded;
     loaded.create = reinterpret_cast<CreateVideoEncoderFunction*>(entry);
     loaded.readTag = reinterpret_cast<ReadVideoTagFunction*>(reader);
+    loaded.join = reinterpret_cast<JoinVideosFunction*>(joiner);
     return loaded;
 }
 

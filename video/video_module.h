@@ -11,6 +11,7 @@
 struct VideoModule {
     CreateVideoEncoderFunction* create = nullptr;  // null when the library could not be loaded
     ReadVideoTagFunction* readTag = nullptr;
+    JoinVideosFunction* join = nullptr;
     std::string error;         // then the loader's explanation
     bool outOfMemory = false;  // memory ran short while loading it
 

@@ -22,6 +22,10 @@ struct VideoFormat {
     int height = 0;
     FrameRate rate;
     VideoCodec codec = VideoCodec::kMotionJpeg;
+    // The number of the video's first frame in a longer whole it is a piece of: frame k of the
+    // video plays at (firstFrame + k) / rate, so pieces join without re-timing. An .avi, which
+    // has no timestamps of its own, starts at 0 whatever this is.
+    std::int64_t firstFrame = 0;
 };
 
 // The codec of a file of that name: Motion JPEG for .avi (kUncompressed when uncompressed is

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/animation_job.h"
@@ -15,6 +17,7 @@
 #include "core/output/picture_file.h"
 #include "tests/core/output/scratch_dir.h"
 #include "tests/video/video_reader.h"
+#include "video/video_module.h"
 
 namespace fs = std::filesystem;
 
@@ -361,6 +364,142 @@ TEST_F(AnimationProgram, AnAnimationOpensAgainFromItsVideoAndItsFramesParameterF
         << err;
     EXPECT_TRUE(fs::exists(dir / "one01.bmp"));
     EXPECT_FALSE(fs::exists(dir / "one02.bmp"));
+}
+
+}  // namespace
+
+// --- Frame ranges and joined pieces ---
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(AnimationFrames, ARangeHoldsTheSameFramesAsTheWholeRun) {
+    const std::vector<Args> kinds = {
+        With(kPicture, {"--animation", "exponent", "--frames", "7", "--exponents", "2,3.5"}),
+        With(kPicture, {"--animation", "julia", "--seed-path", "-0.4,0.6 -0.2,0.8 -0.8,0.156",
+                        "--frames-per-segment", "3", "--iterations", "200"}),
+        With(kPicture, {"--animation", "zoom", "--keys", "-0.75,0,1,64 -0.74,0.15,20,200,3",
+                        "--frames-per-step", "6"}),
+    };
+    for (const Args& kind : kinds) {
+        SCOPED_TRACE(kind[kPicture.size() + 1]);
+        const std::vector<Picture> whole = Frames(Settings(With(kind, {"--output", "a.mkv"})), 0);
+        ASSERT_EQ(whole.size(), 6u + (kind == kinds[0]));
+        for (const auto& [range, first, last] : {std::tuple{"2-4", 2, 4}, std::tuple{"5", 5, 5}}) {
+            const AnimationSettings s =
+                Settings(With(kind, {"--frame-range", range, "--output", "a.mkv"}));
+            EXPECT_EQ(Frames(s, 2),
+                      std::vector<Picture>(whole.begin() + first, whole.begin() + last + 1))
+                << range;
+        }
+    }
+}
+
+TEST(AnimationSettings, RefusesARangeOutsideTheAnimation) {
+    const Args exponent = {"--animation", "exponent", "--frames", "12",
+                           "--exponents", "2,3",      "--output", "a.mkv"};
+    for (const char* range : {"12", "10-12", "5-3", "-1", "a-b", "3-", ""}) {
+        const AnimationParseOutcome parsed =
+            ParseAnimationArguments(With(exponent, {"--frame-range", range}));
+        EXPECT_FALSE(parsed.settings) << range;
+        EXPECT_EQ(parsed.exitCode, 2) << range;
+        EXPECT_NE(parsed.text.find("--frame-range"), std::string::npos) << parsed.text;
+    }
+    EXPECT_EQ(Settings(With(exponent, {"--frame-range", "0-11"})).range.count, 12);
+}
+
+TEST_F(AnimationProgram, CountsFramesAndWritesARangeOfAPatternUnderItsOwnNumbers) {
+    const Args zoom = {"--animation",       "zoom", "--keys", "0,0,1,64 0.3,0.1,4,90",
+                       "--frames-per-step", "8",    "--size", "16x12"};
+    ASSERT_EQ(Run(With(zoom, {"--frame-count"})), 0) << err;
+    EXPECT_EQ(out, "8\n");
+    ASSERT_EQ(Run(With(zoom, {"--frame-range", "3-4", "--output", (dir / "f%02d.bmp").string()})),
+              0)
+        << err;
+    ASSERT_EQ(Run(With(zoom, {"--output", (dir / "whole%02d.bmp").string()})), 0) << err;
+    for (int k = 0; k < 8; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.bmp", k);
+        EXPECT_EQ(fs::exists(dir / name), k == 3 || k == 4) << k;
+    }
+    EXPECT_EQ(ReadFile(dir / "f04.bmp"), ReadFile(dir / "whole04.bmp"));
+    EXPECT_EQ(Run(With(zoom, {"--frame-range", "8", "--frame-count"})), 2);
+}
+
+class JoinProgram : public AnimationProgram {
+  protected:
+    // Frames of a 12-frame lossless animation, at size.
+    int Piece(const std::string& range, const std::string& name, const char* size = "32x24") {
+        Args args = {"--animation", "exponent", "--frames", "12",    "--exponents",
+                     "2,4",         "--size",   size,       "--fps", "30000/1001"};
+        if (!range.empty()) {
+            args.insert(args.end(), {"--frame-range", range});
+        }
+        return Run(With(args, {"--output", Path(name)}));
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST_F(JoinProgram, JoinedPiecesHoldTheFramesAndSceneOfTheWholeRun) {
+    ASSERT_EQ(Piece("", "whole.mkv"), 0) << err;
+    for (const auto& [range, name] :
+         {std::pair{"0-4", "p0.mkv"}, std::pair{"5-8", "p1.mkv"}, std::pair{"9-11", "p2.mkv"}}) {
+        ASSERT_EQ(Piece(range, name), 0) << err;
+    }
+    ASSERT_EQ(Run({"--join", Path("p0.mkv"), Path("p1.mkv"), Path("p2.mkv"), "--output",
+                   Path("joined.mkv")}),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    const ReadVideo whole = ReadVideoFile(Path("whole.mkv"));
+    const ReadVideo joined = ReadVideoFile(Path("joined.mkv"));
+    ASSERT_EQ(joined.error, "");
+    ASSERT_EQ(joined.frames.size(), 12u);
+    EXPECT_EQ(joined.frames, whole.frames);
+    EXPECT_EQ(av_cmp_q(joined.frameRate, whole.frameRate), 0);
+    std::string wholeTag, joinedTag;
+    ASSERT_TRUE(TheVideoModule().readTag(Path("whole.mkv"), wholeTag).ok());
+    ASSERT_TRUE(TheVideoModule().readTag(Path("joined.mkv"), joinedTag).ok());
+    EXPECT_NE(joinedTag, "");
+    EXPECT_EQ(joinedTag, wholeTag);
+}
+
+TEST_F(JoinProgram, RefusesPiecesThatDoNotMakeTheWholeAndWritesNothing) {
+    for (const auto& [range, name] : {std::pair{"0-4", "p0.mkv"}, std::pair{"5-8", "p1.mkv"},
+                                      std::pair{"9-11", "p2.mkv"}, std::pair{"3-8", "late.mkv"}}) {
+        ASSERT_EQ(Piece(range, name), 0) << err;
+    }
+    ASSERT_EQ(Piece("5-8", "wide.mkv", "34x24"), 0) << err;
+    WriteFile(dir / "damaged.mkv", "not a video");
+    struct Case {
+        const char* fault;
+        std::vector<std::string> pieces;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"gap", {"p0.mkv", "p2.mkv"}, "p2.mkv"},
+        {"overlap", {"p0.mkv", "late.mkv", "p2.mkv"}, "late.mkv"},
+        {"out of order", {"p1.mkv", "p0.mkv", "p2.mkv"}, "p1.mkv"},
+        {"other size", {"p0.mkv", "wide.mkv", "p2.mkv"}, "wide.mkv"},
+        {"damaged", {"p0.mkv", "damaged.mkv", "p2.mkv"}, "damaged.mkv"},
+        {"missing", {"p0.mkv", "p1.mkv", "p9.mkv"}, "p9.mkv"},
+    };
+    WriteFile(dir / "joined.mkv", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Args args = {"--join"};
+        for (const std::string& piece : c.pieces) {
+            args.push_back(Path(piece));
+        }
+        EXPECT_EQ(Run(With(args, {"--output", Path("joined.mkv")})), 2);
+        EXPECT_NE(err.find(Path(c.named)), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(dir / "joined.mkv"), "old");
+    }
+    EXPECT_EQ(Run({"--join", "--output", Path("joined.mkv")}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
 }
 
 }  // namespace

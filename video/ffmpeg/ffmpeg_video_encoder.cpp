@@ -137,6 +137,7 @@ struct CodecRecipe {
     ConvertFrame convert;
     void (*configure)(AVCodecContext& encoder, AVDictionary** options);
     const char* muxerOptions;
+    bool timestamps;  // the container keeps each frame's time (an .avi only counts frames)
 };
 
 // Intra-only, so every frame is a key frame. The finest quantiser: fractal pictures are all
@@ -209,12 +210,12 @@ void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
 // bottom-up rows of the pictures (and so decode right way up).
 const CodecRecipe kRecipes[] = {
     {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, ToJpegYuv444,
-     ConfigureMotionJpeg, ""},
+     ConfigureMotionJpeg, "", false},
     {VideoCodec::kUncompressed, "avi", nullptr, AV_PIX_FMT_BGR24, nullptr, ConfigureNothing,
-     "flipped_raw_rgb=1"},
+     "flipped_raw_rgb=1", false},
     {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, ToBt709Yuv420, ConfigureH264,
-     "movflags=+faststart+use_metadata_tags"},
-    {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, ToBgr0, ConfigureFfv1, ""},
+     "movflags=+faststart+use_metadata_tags", true},
+    {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, ToBgr0, ConfigureFfv1, "", true},
 };
 
 const CodecRecipe& RecipeOf(VideoCodec codec) {
@@ -302,7 +303,7 @@ class FfmpegVideoEncoder final : public VideoEncoder {
     std::vector<AVFrame*> framePool_;
     AVPacket* packet_ = nullptr;
     AVRational timeBase_{1, 1};
-    std::int64_t frames_ = 0;
+    std::int64_t frames_ = 0;  // the next frame's number, its timestamp in frames
 };
 
 EncoderResult Failure(WriteCode code, std::string reason) {
@@ -390,6 +391,7 @@ EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoForm
     lastFfmpegError.clear();
     format_ = format;
     recipe_ = &RecipeOf(format.codec);
+    frames_ = recipe_->timestamps ? format.firstFrame : 0;
     av_reduce(&timeBase_.num, &timeBase_.den, format.rate.scale, format.rate.rate, INT32_MAX);
     int error = avformat_alloc_output_context2(&container_, nullptr, recipe_->muxer, file.c_str());
     if (error < 0 || container_ == nullptr) {
@@ -557,4 +559,255 @@ extern "C" __attribute__((visibility("default"))) EncoderResult QuilvaneReadVide
     }
     avformat_close_input(&container);
     return result;
+}
+
+namespace {
+
+// One piece being joined, open for reading.
+class PieceReader {
+  public:
+    ~PieceReader() { avformat_close_input(&container_); }
+
+    EncoderResult Open(const std::string& path) {
+        int error = avformat_open_input(&container_, path.c_str(), nullptr, nullptr);
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::Refused, "cannot be read as a video", error);
+        }
+        error = av_find_best_stream(container_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (error < 0 || container_->nb_streams != 1) {
+            return Failure(WriteCode::Refused, "is not a video of one stream");
+        }
+        stream_ = container_->streams[error];
+        rate_ = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+        if (rate_.num <= 0 || rate_.den <= 0) {
+            return Failure(WriteCode::Refused, "has no frame rate");
+        }
+        return {};
+    }
+
+    const AVCodecParameters& parameters() const { return *stream_->codecpar; }
+    AVRational rate() const { return rate_; }
+    std::string tag() const {
+        const AVDictionaryEntry* tag = av_dict_get(container_->metadata, "quilvane", nullptr, 0);
+        return tag != nullptr ? tag->value : "";
+    }
+
+    // The next packet, with its timestamps in frames; false at the end.
+    EncoderResult Next(AVPacket& packet, bool& got) {
+        got = false;
+        const int error = av_read_frame(container_, &packet);
+        if (error == AVERROR_EOF) {
+            return {};
+        }
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::Refused, "is damaged", error);
+        }
+        av_packet_rescale_ts(&packet, stream_->time_base, av_inv_q(rate_));
+        got = true;
+        return {};
+    }
+
+  private:
+    AVFormatContext* container_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVRational rate_{0, 1};
+};
+
+std::string SizeText(const AVCodecParameters& p) {
+    return std::to_string(p.width) + "x" + std::to_string(p.height);
+}
+
+std::string RateText(AVRational r) {
+    return std::to_string(r.num) + "/" + std::to_string(r.den);
+}
+
+// How a piece differs from the first, or "" when it does not.
+std::string Mismatch(const PieceReader& first, const PieceReader& piece) {
+    const AVCodecParameters &a = first.parameters(), &b = piece.parameters();
+    if (a.width != b.width || a.height != b.height) {
+        return "its frames are " + SizeText(b) + ", the first piece's " + SizeText(a);
+    }
+    if (a.codec_id != b.codec_id) {
+        return std::string("holds ") + avcodec_get_name(b.codec_id) + " video, the first piece " +
+               avcodec_get_name(a.codec_id);
+    }
+    if (av_cmp_q(first.rate(), piece.rate()) != 0) {
+        return "runs at " + RateText(piece.rate()) + " frames per second, the first piece at " +
+               RateText(first.rate());
+    }
+    if (first.tag() != piece.tag()) {
+        return "is a piece of another animation (its scene differs from the first piece's)";
+    }
+    return {};
+}
+
+// The output of a join: the pieces' stream, copied.
+class JoinedVideo {
+  public:
+    ~JoinedVideo() {
+        if (container_ != nullptr) {
+            avio_closep(&container_->pb);
+        }
+        avformat_free_context(container_);
+    }
+
+    EncoderResult Start(const std::string& file, const CodecRecipe& recipe,
+                        const PieceReader& first) {
+        int error =
+            avformat_alloc_output_context2(&container_, nullptr, recipe.muxer, file.c_str());
+        if (error < 0 || container_ == nullptr) {
+            return FfmpegFailure(WriteCode::EncoderError, "container set-up", error);
+        }
+        if (const std::string tag = first.tag();
+            !tag.empty() && av_dict_set(&container_->metadata, "quilvane", tag.c_str(), 0) < 0) {
+            return Failure(WriteCode::EncoderError, "out of memory");
+        }
+        stream_ = avformat_new_stream(container_, nullptr);
+        if (stream_ == nullptr ||
+            avcodec_parameters_copy(stream_->codecpar, &first.parameters()) < 0) {
+            return Failure(WriteCode::EncoderError, "out of memory");
+        }
+        stream_->codecpar->codec_tag = 0;
+        frameTime_ = av_inv_q(first.rate());
+        stream_->time_base = frameTime_;
+        stream_->avg_frame_rate = first.rate();
+        stream_->r_frame_rate = first.rate();
+        error = avio_open(&container_->pb, file.c_str(), AVIO_FLAG_WRITE);
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::CannotCreate, "cannot open the file", error);
+        }
+        AVDictionary* options = nullptr;
+        av_dict_parse_string(&options, recipe.muxerOptions, "=", ",", 0);
+        error = avformat_write_header(container_, &options);
+        av_dict_free(&options);
+        if (error < 0) {
+            return FfmpegFailure(WriteCode::CannotWrite, "cannot write the video header", error);
+        }
+        return {};
+    }
+
+    // A packet with timestamps in frames.
+    EncoderResult Add(AVPacket& packet) {
+        packet.stream_index = stream_->index;
+        packet.duration = 1;
+        packet.pos = -1;
+        av_packet_rescale_ts(&packet, frameTime_, stream_->time_base);
+        const int error = av_interleaved_write_frame(container_, &packet);
+        return error < 0 ? FfmpegFailure(WriteCode::CannotWrite, "writing failed", error)
+                         : EncoderResult{};
+    }
+
+    EncoderResult Finish() {
+        int error = av_write_trailer(container_);
+        if (error >= 0) {
+            avio_flush(container_->pb);
+            error = container_->pb->error;
+        }
+        if (error >= 0) {
+            error = avio_closep(&container_->pb);
+        }
+        return error < 0 ? FfmpegFailure(WriteCode::CannotWrite, "cannot finish the video", error)
+                         : EncoderResult{};
+    }
+
+  private:
+    AVFormatContext* container_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVRational frameTime_{1, 1};
+};
+
+std::string FramesText(std::int64_t from, std::int64_t to) {
+    return from == to ? "frame " + std::to_string(from)
+                      : "frames " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+// Where a piece's first frame k stands against the next frame the pieces before it leave.
+std::string OrderProblem(std::int64_t k, std::int64_t next) {
+    if (k > next) {
+        return "starts at frame " + std::to_string(k) + ": " + FramesText(next, k - 1) +
+               " are missing before it";
+    }
+    return "starts at frame " + std::to_string(k) + ", which the pieces before it already hold (" +
+           FramesText(0, next - 1) + ")";
+}
+
+EncoderResult JoinPieces(const std::vector<std::string>& pieces, const std::string& file,
+                         VideoCodec codec, std::size_t& culprit) {
+    CaptureFfmpegLog();
+    lastFfmpegError.clear();
+    const CodecRecipe& recipe = RecipeOf(codec);
+    PieceReader first;
+    culprit = 0;
+    if (EncoderResult opened = first.Open(pieces[0]); !opened.ok()) {
+        return opened;
+    }
+    const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.encoder);
+    if (encoder == nullptr || encoder->id != first.parameters().codec_id) {
+        return Failure(WriteCode::Refused, std::string("holds ") +
+                                               avcodec_get_name(first.parameters().codec_id) +
+                                               " video, which this kind of file does not");
+    }
+    JoinedVideo whole;
+    culprit = pieces.size();
+    if (EncoderResult started = whole.Start(file, recipe, first); !started.ok()) {
+        return started;
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory");
+    }
+    std::int64_t next = 0;  // the frame the next packet must be
+    EncoderResult result;
+    for (std::size_t i = 0; i < pieces.size() && result.ok(); ++i) {
+        culprit = i;
+        PieceReader other;
+        PieceReader& piece = i == 0 ? first : other;
+        if (i > 0) {
+            if (result = other.Open(pieces[i]); !result.ok()) {
+                break;
+            }
+            if (const std::string problem = Mismatch(first, other); !problem.empty()) {
+                result = Failure(WriteCode::Refused, problem);
+                break;
+            }
+        }
+        const std::int64_t start = next;
+        for (bool got = true; result.ok();) {
+            if (result = piece.Next(*packet, got); !result.ok() || !got) {
+                break;
+            }
+            if (next == start && packet->pts != next) {
+                result = Failure(WriteCode::Refused, OrderProblem(packet->pts, next));
+            } else if (next == start && !(packet->flags & AV_PKT_FLAG_KEY)) {
+                result = Failure(WriteCode::Refused, "does not start with a key frame");
+            } else if (packet->pts != next) {
+                result =
+                    Failure(WriteCode::Refused, "is damaged: frame " + std::to_string(packet->pts) +
+                                                    " follows frame " + std::to_string(next - 1));
+            } else {
+                ++next;
+                culprit = pieces.size();
+                result = whole.Add(*packet);
+                culprit = i;
+            }
+            av_packet_unref(packet);
+        }
+        if (result.ok() && next == start) {
+            result = Failure(WriteCode::Refused, "holds no frames");
+        }
+    }
+    av_packet_free(&packet);
+    if (result.ok()) {
+        culprit = pieces.size();
+        result = whole.Finish();
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) EncoderResult QuilvaneJoinVideos(
+    const std::vector<std::string>& pieces, const std::string& file, VideoCodec codec,
+    std::size_t& culprit) {
+    return JoinPieces(pieces, file, codec, culprit);
 }
