@@ -64,13 +64,17 @@ class ProgressCounter final : public RenderObserver {
 DeepView RequestedDeepView(const RenderSettings& s) {
     DeepView v;
     v.kind = s.fractal;
+    mpfr_set_d(v.seedX.get(), s.seedX, MPFR_RNDN);
+    mpfr_set_d(v.seedY.get(), s.seedY, MPFR_RNDN);
     if (s.deep) {
         ReadDeepView(s.deep->centerX, s.deep->centerY, s.deep->zoom, s.height, v);
+        if (!s.deep->seedX.empty()) {
+            v.seedX.Read(s.deep->seedX);
+            v.seedY.Read(s.deep->seedY);
+        }
     }
     v.iterations = s.iterations;
     v.exponent = s.exponent;
-    v.seedX = s.seedX;
-    v.seedY = s.seedY;
     return v;
 }
 

@@ -15,7 +15,7 @@ namespace cli {
 FractalView RequestedView(const RenderSettings& settings);
 
 // The deep view of settings whose placing is deep: the centre and zoom read at their
-// precision, with the iteration limit, exponent and seed.
+// precision (a seed typed with them too), with the iteration limit and exponent.
 DeepView RequestedDeepView(const RenderSettings& settings);
 
 // A renderer of the settings' size, view, palette and colouring, not yet computed. Throws

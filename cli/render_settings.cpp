@@ -173,7 +173,10 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
         ->type_name("N");
     app.add_option("--exponent", raw.exponent, "the exponent p of z <- z^p + c (default 2)")
         ->type_name("P");
-    app.add_option("--seed", raw.seed, "the Julia seed c, julia only (default -0.4,0.6)")
+    app.add_option(
+           "--seed", raw.seed,
+           "the Julia seed c, julia only (default -0.4,0.6); decimals of any length for deep "
+           "views")
         ->type_name("X,Y");
     auto palette = app.add_option("--palette", raw.palette,
                                   "built-in palette 1, 2 or 3 (mandelbrot) or 1, 2 (julia); a "
@@ -226,6 +229,13 @@ void RefuseOverflowingView(const RenderSettings& s, const RawOptions& raw) {
 // Longer numbers than this are taken for a mistake: a zoom of 1e10000 needs some 10000 digits.
 constexpr std::size_t kMaxNumberLength = 10000;
 
+void RefuseLongNumber(const std::string& option, const std::string& text) {
+    if (text.size() > kMaxNumberLength) {
+        throw BadValue(option,
+                       "a number of more than " + std::to_string(kMaxNumberLength) + " characters");
+    }
+}
+
 std::string Decimal(double value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
@@ -237,21 +247,19 @@ std::optional<RenderSettings::DeepPlacing> DeepPlacingOf(const RawOptions& raw,
                                                          const RenderSettings& s) {
     const FractalView base = s.baseView.value_or(DefaultView(s.fractal));
     RenderSettings::DeepPlacing placing{Decimal((base.xMin + base.xMax) / 2),
-                                        Decimal((base.yMin + base.yMax) / 2), Decimal(base.zoom)};
+                                        Decimal((base.yMin + base.yMax) / 2),
+                                        Decimal(base.zoom),
+                                        {},
+                                        {}};
     if (!raw.center.empty()) {
         std::tie(placing.centerX, placing.centerY) = Split("--center", raw.center, ",", "X,Y");
     }
     if (!raw.zoom.empty()) {
         placing.zoom = raw.zoom;
     }
-    const std::pair<const char*, const std::string*> numbers[] = {
-        {"--center", &placing.centerX}, {"--center", &placing.centerY}, {"--zoom", &placing.zoom}};
-    for (const auto& [option, text] : numbers) {
-        if (text->size() > kMaxNumberLength) {
-            throw BadValue(option, "a number of more than " + std::to_string(kMaxNumberLength) +
-                                       " characters");
-        }
-    }
+    RefuseLongNumber("--center", placing.centerX);
+    RefuseLongNumber("--center", placing.centerY);
+    RefuseLongNumber("--zoom", placing.zoom);
     DeepView v;
     if (!ReadDeepView(placing.centerX, placing.centerY, placing.zoom, s.height, v) ||
         mpfr_sgn(v.zoom.get()) <= 0 ||
@@ -402,6 +410,12 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
             throw BadValue("--seed", "applies to --fractal julia only");
         }
         std::tie(s.seedX, s.seedY) = ReadPoint("--seed", raw.seed);
+        if (s.deep) {
+            // Digits past a double's move a deep Julia set.
+            std::tie(s.deep->seedX, s.deep->seedY) = Split("--seed", raw.seed, ",", "X,Y");
+            RefuseLongNumber("--seed", s.deep->seedX);
+            RefuseLongNumber("--seed", s.deep->seedY);
+        }
     }
     if (!raw.palette.empty()) {
         s.palette = ReadInteger("--palette", raw.palette, 1);

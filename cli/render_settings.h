@@ -24,6 +24,7 @@ struct RenderSettings {
     // precision the deep path needs; the doubles above stay unset then.
     struct DeepPlacing {
         std::string centerX, centerY, zoom;
+        std::string seedX, seedY;  // a Julia seed as typed; empty: seedX and seedY below
     };
     std::optional<DeepPlacing> deep;
     int iterations = 64;

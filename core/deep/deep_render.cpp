@@ -169,9 +169,8 @@ class DeepRun final : public DeepPicture::Columns {
         const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
         const long bits = v.centerX.Bits();
         const MpReal zero(bits);
-        const MpReal seedX(bits, v.seedX), seedY(bits, v.seedY);
-        const MpReal& cX = mandelbrot ? v.centerX : seedX;
-        const MpReal& cY = mandelbrot ? v.centerY : seedY;
+        const MpReal& cX = mandelbrot ? v.centerX : v.seedX;
+        const MpReal& cY = mandelbrot ? v.centerY : v.seedY;
         // Steps enough for a pixel that never rebases: the Mandelbrot start is one step in.
         const int steps = std::max(v.iterations, 0) + 1;
         const int products = kernel_.rule == PowerRule::Square ? 1 : kernel_.multiplications;
@@ -218,8 +217,8 @@ class DeepRun final : public DeepPicture::Columns {
             }
             const Complex<T> d{columns_[x], rows_[y]};
             const Complex<T> c = mandelbrot ? d : Complex<T>{};
-            const double cr = mandelbrot ? columnPoints_[x] : view_.seedX;
-            const double ci = mandelbrot ? rowPoints_[y] : view_.seedY;
+            const double cr = mandelbrot ? columnPoints_[x] : seedX_;
+            const double ci = mandelbrot ? rowPoints_[y] : seedY_;
             double re = columnPoints_[x], im = rowPoints_[y];
             const int count =
                 PerturbedCount<T, rule>(orbits_, d, c, re, im, cr, ci, kernel_, cancel_);
@@ -232,6 +231,7 @@ class DeepRun final : public DeepPicture::Columns {
     }
 
     DeepView view_;
+    double seedX_ = view_.seedX.ToDouble(), seedY_ = view_.seedY.ToDouble();
     int height_;
     KernelSetup kernel_;
     const std::atomic<bool>* cancel_;

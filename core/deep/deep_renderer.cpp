@@ -58,11 +58,14 @@ class CDeep final : public Kind {
         const FractalView now = this->View();
         if (picture_ == nullptr || picture_->Smooth() != Smooth() ||
             now.iterations != view_.iterations || now.exponent != view_.exponent ||
-            now.seedX != view_.seedX || now.seedY != view_.seedY) {
+            now.seedX != view_.seedX.ToDouble() || now.seedY != view_.seedY.ToDouble()) {
             view_.iterations = now.iterations;
             view_.exponent = now.exponent;
-            view_.seedX = now.seedX;
-            view_.seedY = now.seedY;
+            // A seed of its own: a long one rounds to the renderer's double, which then stays.
+            if (now.seedX != view_.seedX.ToDouble() || now.seedY != view_.seedY.ToDouble()) {
+                mpfr_set_d(view_.seedX.get(), now.seedX, MPFR_RNDN);
+                mpfr_set_d(view_.seedY.get(), now.seedY, MPFR_RNDN);
+            }
             picture_ = std::make_unique<DeepPicture>(view_, this->width, this->height, Smooth(),
                                                      &this->cancel);
             if (this->cancel.load()) {

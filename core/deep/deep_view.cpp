@@ -97,6 +97,8 @@ bool ReadDeepView(const std::string& centerX, const std::string& centerY, const 
     v.zoom.Read(zoom);
     v.centerX = std::move(x);
     v.centerY = std::move(y);
+    v.seedX = MpReal(bits, v.seedX.ToDouble());
+    v.seedY = MpReal(bits, v.seedY.ToDouble());
     return true;
 }
 

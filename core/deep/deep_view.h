@@ -34,7 +34,7 @@ struct DeepView {
     MpReal zoom{64, 1};
     int iterations = 0;
     double exponent = 2;
-    double seedX = 0, seedY = 0;  // the Julia set's seed
+    MpReal seedX{64}, seedY{64};  // the Julia set's seed
 };
 
 // Whether doubles no longer separate the pixels of a width x height picture of this centre and
@@ -46,8 +46,9 @@ bool DeepPathNeeded(const MpReal& centerX, const MpReal& centerY, const MpReal& 
 // not above 0 or beyond 1e10000.
 std::string DeepProblem(const DeepView& view);
 
-// The view of the given decimals (centre and zoom) at the precision its zoom and height call for;
-// false when a text is no decimal (MpReal::Read) or no finite number.
+// The view of the given decimals (centre and zoom) at the precision its zoom and height call for
+// (the seed's too, its value kept); false when a text is no decimal (MpReal::Read) or no finite
+// number.
 bool ReadDeepView(const std::string& centerX, const std::string& centerY, const std::string& zoom,
                   int height, DeepView& view);
 

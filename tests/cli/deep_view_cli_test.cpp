@@ -36,6 +36,16 @@ TEST(DeepViewCommandLine, DeepViewsKeepTheirNumbersAsTyped) {
     EXPECT_GT(view.centerX.Bits(), 3300);
     EXPECT_NE(view.centerX.ToDouble(), 0);
 
+    // A Julia seed of more digits than a double holds reaches the view with them.
+    const std::string seedX = "-0.4000000000000000000000000000001";
+    const ParseOutcome julia = Outcome(
+        {"--fractal", "julia", "--center", "0.5,0.5", "--zoom", "1e50", "--seed", seedX + ",0.6"});
+    ASSERT_TRUE(julia.settings && julia.settings->deep) << julia.text;
+    EXPECT_EQ(julia.settings->deep->seedX, seedX);
+    const DeepView juliaView = RequestedDeepView(*julia.settings);
+    EXPECT_GT(mpfr_cmp_d(juliaView.seedX.get(), -0.4), 0);
+    EXPECT_EQ(juliaView.seedY.ToDouble(), 0.6);
+
     // Where doubles still separate the pixels, the doubles as ever.
     const ParseOutcome shallow =
         Outcome({"--center", "-0.743643887037151,0.131825904205330", "--zoom", "1e9"});

@@ -37,7 +37,7 @@ Oracle OracleValue(const DeepView& v, int x, int y, long bits) {
     };
     const bool mandelbrot = v.kind == FractalKind::Mandelbrot;
     MpReal zr = coordinate(v.centerX, 1.5, x, kWidth), zi = coordinate(v.centerY, 1.25, y, kHeight);
-    MpReal cr(bits, v.seedX), ci(bits, v.seedY);
+    MpReal cr(v.seedX), ci(v.seedY);
     if (mandelbrot) {
         cr = zr;
         ci = zi;
@@ -142,12 +142,15 @@ std::vector<DeepCase> Cases() {
         cases.push_back({"exponent 3", std::move(v), true});
     }
     {
-        // A Julia set around its repelling fixed point (1 + sqrt(1 - 4c)) / 2.
+        // A Julia set around its repelling fixed point (1 + sqrt(1 - 4c)) / 2, of a seed of more
+        // digits than a double holds.
         DeepView v = ViewAt(FractalKind::Julia, "1e50", 2, 2000);
-        v.seedX = -0.4;
-        v.seedY = 0.6;
-        mpfr_set_d(v.centerX.get(), 1 - 4 * v.seedX, MPFR_RNDN);
-        mpfr_set_d(v.centerY.get(), -4 * v.seedY, MPFR_RNDN);
+        // 1e-45 off a double: the view of the double's seed lies far outside this one.
+        v.seedX.Read("-0.400000000000000000000000000000000000000000001");
+        v.seedY.Read("0.6");
+        mpfr_mul_si(v.centerX.get(), v.seedX.get(), -4, MPFR_RNDN);
+        mpfr_add_ui(v.centerX.get(), v.centerX.get(), 1, MPFR_RNDN);
+        mpfr_mul_si(v.centerY.get(), v.seedY.get(), -4, MPFR_RNDN);
         ComplexSqrt(v.centerX, v.centerY);
         mpfr_add_ui(v.centerX.get(), v.centerX.get(), 1, MPFR_RNDN);
         mpfr_div_2ui(v.centerX.get(), v.centerX.get(), 1, MPFR_RNDN);
