@@ -111,8 +111,9 @@ struct Orbits {
     int startIndex = 0;              // where a pixel begins on `start`
 };
 
-// The count of one pixel (z its difference from the start reference at startIndex, c its
-// difference in c), its final z in point (doubles), or -2 after a cancel.
+// The count of one pixel as IterateOrbit gives it, with its final z in (re, im); z is its
+// difference from the start reference at startIndex, c its difference in c, (cr, ci) its c
+// for the steps after escape. -2 after a cancel.
 template <typename T, PowerRule rule>
 int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, double& re,
                    double& im, double cr, double ci, const KernelSetup& k,
