@@ -12,14 +12,11 @@ if [ $# -lt 4 ]; then
   echo "Usage: $0 HOSTS-FILE PIECES WHOLE QUILVANE-RENDER ANIMATION-OPTIONS..." >&2
   exit 2
 fi
-hosts=$1 pieces=$2 whole=$(realpath -m "$3")
-shift 3
-render=$(command -v "$1" || echo "$1")
-shift
-folder=$whole.pieces
-mkdir -p "$folder"
-rm -f "$folder"/piece-*
-"$here/ranges.sh" "$pieces" "$render" "$@" >"$folder/ranges"
+# shellcheck source=tools/farm/pieces_folder.sh
+source "$here/pieces_folder.sh"
+hosts=$1 whole=$(realpath -m "$3")
+prepare_pieces "$2" "$whole" "${@:4}"
+shift 4
 threads=()
 [ -z "${FARM_THREADS:-}" ] || threads=(--threads "$FARM_THREADS")
 # -q: the options reach each host's shell quoted, spaces and all.

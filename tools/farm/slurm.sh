@@ -11,14 +11,11 @@ if [ $# -lt 3 ]; then
   echo "Usage: $0 PIECES WHOLE QUILVANE-RENDER ANIMATION-OPTIONS..." >&2
   exit 2
 fi
-pieces=$1 whole=$(realpath -m "$2")
-shift 2
-render=$(command -v "$1" || echo "$1")
-shift
-folder=$whole.pieces
-mkdir -p "$folder"
-rm -f "$folder"/piece-*
-"$here/ranges.sh" "$pieces" "$render" "$@" >"$folder/ranges"
+# shellcheck source=tools/farm/pieces_folder.sh
+source "$here/pieces_folder.sh"
+whole=$(realpath -m "$2")
+prepare_pieces "$1" "$whole" "${@:3}"
+shift 3
 tasks=$(wc -l <"$folder/ranges")
 # shellcheck disable=SC2086 # FARM_SBATCH holds several options
 array=$(sbatch --parsable ${FARM_SBATCH:-} --job-name=quilvane-pieces --array="0-$((tasks - 1))" \
