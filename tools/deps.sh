@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev libhwy-dev libmpfr-dev libpng-dev libtomlplusplus-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           ffmpeg qt6-base-dev libgl-dev imagemagick xvfb xdotool locales
-          fonts-liberation2 fonts-dejavu-core fonts-urw-base35 parallel)
+          fonts-liberation2 fonts-dejavu-core fonts-urw-base35 parallel
+          slurm-wlm munge)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
