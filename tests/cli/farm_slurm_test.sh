@@ -6,6 +6,8 @@
 # farm_slurm_test.sh QUILVANE-RENDER RECIPES-FOLDER
 set -euo pipefail
 render=$1 recipes=$2
+# shellcheck source=tests/cli/farm_test_common.sh
+source "$(dirname "$0")/farm_test_common.sh"
 [ "$(id -u)" -eq 0 ] || { echo "not root: cannot start Slurm: skipped"; exit 77; }
 for program in munged slurmctld slurmd sbatch; do
   command -v "$program" >/dev/null || [ -x "/usr/sbin/$program" ] ||
@@ -74,22 +76,11 @@ done
 [ "$(sinfo -h -o %t 2>/dev/null)" = idle ] ||
   { echo "the Slurm node did not come up"; cat ./*.stderr; exit 1; }
 
-animation=(--animation zoom --keys "-0.75,0,1,64 -0.7436,0.1318,30,300" --frames-per-step 96
-           --size 40x30 --fps 30000/1001 --coloring smooth)
-FARM_CPUS=1 "$recipes/slurm.sh" 4 farm.mkv "$render" "${animation[@]}"
+FARM_CPUS=1 "$recipes/slurm.sh" 4 farm.mkv "$render" "${farm_animation[@]}"
 for ((i = 0; i < 1200; ++i)); do
   [ -n "$(squeue -h 2>/dev/null)" ] || break
   sleep 0.1
 done
 [ -z "$(squeue -h)" ] || { echo "the jobs did not end"; squeue; exit 1; }
 [ -f farm.mkv ] || { echo "no joined video"; cat farm.mkv.pieces/*.log; exit 1; }
-"$render" "${animation[@]}" --output one.mkv
-frames() { ffmpeg -nostdin -loglevel error -i "$1" -f framemd5 - | grep -v '^#'; }
-cmp <(frames one.mkv) <(frames farm.mkv) || { echo "the joined frames differ"; exit 1; }
-[ "$(frames farm.mkv | wc -l)" -eq 96 ] || { echo "not 96 frames"; exit 1; }
-probe() {
-  ffprobe -v error -count_frames -show_entries stream=nb_read_frames,r_frame_rate:format=duration \
-    -of compact "$1"
-}
-[ "$(probe one.mkv)" = "$(probe farm.mkv)" ] || { probe one.mkv; probe farm.mkv; exit 1; }
-echo "joined video equals the one-run video"
+check_joined "$render" farm.mkv
