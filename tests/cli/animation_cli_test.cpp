@@ -431,10 +431,11 @@ TEST_F(AnimationProgram, CountsFramesAndWritesARangeOfAPatternUnderItsOwnNumbers
 
 class JoinProgram : public AnimationProgram {
   protected:
-    // Frames of a 12-frame lossless animation, at size.
-    int Piece(const std::string& range, const std::string& name, const char* size = "32x24") {
+    // Frames of a 12-frame lossless animation, at size and fps.
+    int Piece(const std::string& range, const std::string& name, const char* size = "32x24",
+              const char* fps = "30000/1001") {
         Args args = {"--animation", "exponent", "--frames", "12",    "--exponents",
-                     "2,4",         "--size",   size,       "--fps", "30000/1001"};
+                     "2,4",         "--size",   size,       "--fps", fps};
         if (!range.empty()) {
             args.insert(args.end(), {"--frame-range", range});
         }
@@ -473,6 +474,7 @@ TEST_F(JoinProgram, RefusesPiecesThatDoNotMakeTheWholeAndWritesNothing) {
         ASSERT_EQ(Piece(range, name), 0) << err;
     }
     ASSERT_EQ(Piece("5-8", "wide.mkv", "34x24"), 0) << err;
+    ASSERT_EQ(Piece("5-8", "fast.mkv", "32x24", "30"), 0) << err;
     WriteFile(dir / "damaged.mkv", "not a video");
     struct Case {
         const char* fault;
@@ -484,6 +486,7 @@ TEST_F(JoinProgram, RefusesPiecesThatDoNotMakeTheWholeAndWritesNothing) {
         {"overlap", {"p0.mkv", "late.mkv", "p2.mkv"}, "late.mkv"},
         {"out of order", {"p1.mkv", "p0.mkv", "p2.mkv"}, "p1.mkv"},
         {"other size", {"p0.mkv", "wide.mkv", "p2.mkv"}, "wide.mkv"},
+        {"other rate", {"p0.mkv", "fast.mkv", "p2.mkv"}, "fast.mkv"},
         {"damaged", {"p0.mkv", "damaged.mkv", "p2.mkv"}, "damaged.mkv"},
         {"missing", {"p0.mkv", "p1.mkv", "p9.mkv"}, "p9.mkv"},
     };
@@ -499,7 +502,7 @@ TEST_F(JoinProgram, RefusesPiecesThatDoNotMakeTheWholeAndWritesNothing) {
         EXPECT_EQ(ReadFile(dir / "joined.mkv"), "old");
     }
     EXPECT_EQ(Run({"--join", "--output", Path("joined.mkv")}), 2);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 8);
 }
 
 }  // namespace
