@@ -54,13 +54,7 @@ int main(int argc, char** argv) {
     }
     const RenderSettings& s = *parsed.settings;
     if (!s.saveParams.empty()) {
-        // The scene of the run, from a renderer too small to cost anything.
-        RenderSettings small = s;
-        small.width = 10;
-        small.height = 1;
-        Scene written = SceneOf(*MakeRendererFor(small));
-        written.picture.width = s.width;
-        written.picture.height = s.height;
+        const Scene written = SceneOfSettings(s);
         if (const WriteStatus saved = WriteSceneFile(s.saveParams, written); !saved.ok()) {
             return Fail(saved.message);
         }
@@ -91,7 +85,7 @@ int main(int argc, char** argv) {
         std::fputs("\n", stderr);
     }
 
-    const std::string scene = IsPngPath(s.output) ? SceneText(SceneOf(*renderer)) : "";
+    const std::string scene = IsPngPath(s.output) ? SceneText(SceneOfSettings(s)) : "";
     if (const WriteStatus written = WritePicture(file, *renderer, scene); !written.ok()) {
         return Fail(written.message);
     }

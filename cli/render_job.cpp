@@ -124,4 +124,25 @@ void RenderPicture(CFractal& renderer, unsigned threads,
     renderer.batch = nullptr;
 }
 
+Scene SceneOfSettings(const RenderSettings& s) {
+    // From a renderer too small to cost anything, of the view in doubles (a deep one would
+    // compute its reference orbit).
+    RenderSettings small = s;
+    small.width = 10;
+    small.height = 1;
+    small.baseView = RequestedView(s);
+    small.centerX.reset();
+    small.centerY.reset();
+    small.zoom.reset();
+    small.deep.reset();
+    Scene scene = SceneOf(*MakeRendererFor(small));
+    scene.picture.width = s.width;
+    scene.picture.height = s.height;
+    if (s.deep) {
+        const RenderSettings::DeepPlacing& d = *s.deep;
+        scene.deep = SceneDeepPlacing{d.centerX, d.centerY, d.zoom, d.seedX, d.seedY};
+    }
+    return scene;
+}
+
 }  // namespace cli

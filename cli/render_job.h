@@ -7,6 +7,7 @@
 #include "cli/render_settings.h"
 #include "core/deep/deep_view.h"
 #include "core/engine/fractal.h"
+#include "core/params/scene.h"
 
 namespace cli {
 
@@ -21,6 +22,10 @@ DeepView RequestedDeepView(const RenderSettings& settings);
 // A renderer of the settings' size, view, palette and colouring, not yet computed. Throws
 // std::bad_alloc when its picture cannot be allocated.
 std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& settings);
+
+// The scene of the settings' picture, for a parameter file or a PNG: a deep view with the
+// decimals of its centre, zoom and seed as given.
+Scene SceneOfSettings(const RenderSettings& settings);
 
 // Computes the renderer's picture on threads workers (0: every processor); progress(percent)
 // is called on a worker as columns are done, by one worker at a time. Throws

@@ -165,8 +165,7 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.add_option("--zoom", raw.zoom,
                    "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1); up to "
                    "1e10000. Where doubles no longer set the pixels apart (from about 1e10), a "
-                   "deep path in arbitrary precision draws whole exponents of 2 or more, to BMP "
-                   "files")
+                   "deep path in arbitrary precision draws whole exponents of 2 or more")
         ->type_name("Z");
     app.add_option("--iterations", raw.iterations,
                    "iteration limit, 0 or more (default 64 for mandelbrot, 128 for julia)")
@@ -246,11 +245,14 @@ std::string Decimal(double value) {
 std::optional<RenderSettings::DeepPlacing> DeepPlacingOf(const RawOptions& raw,
                                                          const RenderSettings& s) {
     const FractalView base = s.baseView.value_or(DefaultView(s.fractal));
-    RenderSettings::DeepPlacing placing{Decimal((base.xMin + base.xMax) / 2),
-                                        Decimal((base.yMin + base.yMax) / 2),
-                                        Decimal(base.zoom),
-                                        {},
-                                        {}};
+    // Around a parameter file's deep centre, with every digit it has.
+    RenderSettings::DeepPlacing placing =
+        s.deep ? *s.deep
+               : RenderSettings::DeepPlacing{Decimal((base.xMin + base.xMax) / 2),
+                                             Decimal((base.yMin + base.yMax) / 2),
+                                             Decimal(base.zoom),
+                                             {},
+                                             {}};
     if (!raw.center.empty()) {
         std::tie(placing.centerX, placing.centerY) = Split("--center", raw.center, ",", "X,Y");
     }
@@ -294,14 +296,6 @@ void RefuseUndrawableDeepView(const RenderSettings& s, const RawOptions& raw) {
         }
         throw BadValue("--zoom", problem);
     }
-    if (!s.saveParams.empty()) {
-        throw BadValue("--save-params", "a parameter file cannot hold a view this deep yet");
-    }
-    if (IsPngPath(s.output)) {
-        throw BadValue("--output", Quoted(raw.output) +
-                                       ": a view this deep is written as BMP only (a PNG's "
-                                       "parameters cannot hold its centre yet)");
-    }
 }
 
 // A parameter file's view at a picture size of another shape: widened around its centre (never
@@ -343,6 +337,10 @@ RenderSettings FromScene(const Scene& scene) {
     }
     s.smoothColoring = coloring.smoothColoring != 0;
     s.blurMode = coloring.blurMode;
+    if (scene.deep) {
+        const SceneDeepPlacing& d = *scene.deep;
+        s.deep = RenderSettings::DeepPlacing{d.centerX, d.centerY, d.zoom, d.seedX, d.seedY};
+    }
     return s;
 }
 

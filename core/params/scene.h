@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/anim/animation_description.h"
@@ -33,6 +34,15 @@ struct SceneAnimation {
     }
 };
 
+// A view past doubles: its centre, zoom and Julia seed as decimals with every digit typed (the
+// picture's view then holds them rounded). An empty seed: the view's own seed.
+struct SceneDeepPlacing {
+    std::string centerX, centerY, zoom;
+    std::string seedX, seedY;
+
+    friend bool operator==(const SceneDeepPlacing&, const SceneDeepPlacing&) = default;
+};
+
 // The picture is what a renderer is made from, with its colouring as the picture needs it: a
 // custom palette only when the picture is coloured with it (with a built-in one chosen, the
 // custom table is empty), so that two scenes are equal exactly when they draw alike.
@@ -42,13 +52,14 @@ struct Scene {
 
     RendererSettings picture = StartingPicture(FractalKind::Mandelbrot);
     std::optional<SceneAnimation> animation;  // when the scene is that of an animation
+    std::optional<SceneDeepPlacing> deep;     // when its view is past doubles
 
     bool customPalette() const { return picture.coloring.paletteIndex < 0; }
 
     friend bool operator==(const Scene& a, const Scene& b) {
         const RendererSettings &x = a.picture, &y = b.picture;
         return x.kind == y.kind && x.width == y.width && x.height == y.height && x.view == y.view &&
-               x.coloring == y.coloring && a.animation == b.animation;
+               x.coloring == y.coloring && a.animation == b.animation && a.deep == b.deep;
     }
 };
 

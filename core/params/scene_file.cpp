@@ -13,9 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
+#include "core/deep/deep_view.h"
 #include "core/engine/fractal.h"
 #include "core/output/file_replacement.h"
 #include "core/output/picture_file.h"
@@ -98,8 +101,12 @@ class Reader {
         Scene scene;
         scene.picture = Scene::StartingPicture(kind);
         ReadFractal(scene.picture.view, julia);
-        ReadView(scene.picture.view);
         ReadPicture(scene);
+        if (Find("view", "center") != nullptr) {
+            ReadDeepPlacing(scene);
+        } else {
+            ReadView(scene.picture.view);
+        }
         ReadColoring(scene, julia);
         ReadAnimation(scene);
         WarnUnknown(root_, "");
@@ -191,9 +198,75 @@ class Reader {
             if (seed == nullptr || seed->size() != 2) {
                 Refuse(*n, "fractal.seed", "is not a pair [x, y]");
             }
-            view.seedX = Finite(*seed->get(0), "fractal.seed");
-            view.seedY = Finite(*seed->get(1), "fractal.seed");
+            if (seed->get(0)->is_string() && seed->get(1)->is_string()) {
+                // Decimals of a deep Julia set: kept as typed, rounded for the view.
+                deepSeed_ = {Decimal(*seed->get(0), "fractal.seed"),
+                             Decimal(*seed->get(1), "fractal.seed")};
+                view.seedX = MpValue(deepSeed_->first).ToDouble();
+                view.seedY = MpValue(deepSeed_->second).ToDouble();
+            } else {
+                view.seedX = Finite(*seed->get(0), "fractal.seed");
+                view.seedY = Finite(*seed->get(1), "fractal.seed");
+            }
         }
+    }
+
+    // A number of any length as a decimal string, for views past doubles.
+    static std::string Decimal(const toml::node& node, const std::string& key) {
+        const std::string* text = node.is_string() ? &node.as_string()->get() : nullptr;
+        if (text == nullptr || text->size() > static_cast<std::size_t>(kDeepestZoomDigits) ||
+            !MpValue(*text).IsFinite()) {
+            Refuse(node, key, "is not a decimal number in a string");
+        }
+        return *text;
+    }
+
+    static MpReal MpValue(const std::string& text) {
+        MpReal value(64);
+        if (!value.Read(text)) {
+            return MpReal(64, std::numeric_limits<double>::infinity());
+        }
+        return value;
+    }
+
+    // center = ["X", "Y"] and zoom = "Z" in decimals of any length; the bounds then come from
+    // them, rounded.
+    void ReadDeepPlacing(Scene& scene) {
+        const toml::node* center = Find("view", "center");
+        const toml::node* zoom = Find("view", "zoom");
+        for (const char* bound : kBoundNames) {
+            if (const toml::node* n = Find("view", bound)) {
+                Refuse(*n, "view", "takes bounds or a centre, not both");
+            }
+        }
+        const toml::array* pair = center->as_array();
+        if (pair == nullptr || pair->size() != 2) {
+            Refuse(*center, "view.center", "is not a pair [\"X\", \"Y\"]");
+        }
+        if (zoom == nullptr) {
+            Refuse(*center, "view.zoom", "is missing beside a centre");
+        }
+        SceneDeepPlacing deep{Decimal(*pair->get(0), "view.center"),
+                              Decimal(*pair->get(1), "view.center"),
+                              Decimal(*zoom, "view.zoom"),
+                              {},
+                              {}};
+        if (deepSeed_) {
+            std::tie(deep.seedX, deep.seedY) = *deepSeed_;
+        }
+        DeepView placed;
+        if (!ReadDeepView(deep.centerX, deep.centerY, deep.zoom, scene.picture.height, placed) ||
+            mpfr_sgn(placed.zoom.get()) <= 0) {
+            Refuse(*zoom, "view.zoom", "is not above 0");
+        }
+        FractalView& view = scene.picture.view;
+        const double seedX = view.seedX, seedY = view.seedY;
+        view = PlacedView(placed.centerX.ToDouble(), placed.centerY.ToDouble(),
+                          std::min(placed.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                          view.iterations, view.exponent);
+        view.seedX = seedX;
+        view.seedY = seedY;
+        scene.deep = std::move(deep);
     }
 
     void ReadView(FractalView& view) {
@@ -476,7 +549,8 @@ class Reader {
     const toml::table& root_;
     const std::string& name_;
     std::map<std::string, bool> known_;
-    std::vector<std::pair<std::size_t, std::string>> unknown_;  // by line, once sorted
+    std::vector<std::pair<std::size_t, std::string>> unknown_;     // by line, once sorted
+    std::optional<std::pair<std::string, std::string>> deepSeed_;  // a seed given as decimals
 };
 
 std::string AnimationText(const SceneAnimation& a) {
@@ -531,13 +605,22 @@ std::string SceneText(const Scene& scene) {
     t += "kind = " + Quote(kKindNames[julia ? 1 : 0]) + "\n";
     t += "exponent = " + Real(v.exponent) + "\n";
     t += "iterations = " + std::to_string(v.iterations) + "\n";
-    if (julia) {
+    const SceneDeepPlacing* deep = scene.deep ? &*scene.deep : nullptr;
+    if (julia && deep != nullptr && !deep->seedX.empty()) {
+        t += "seed = [" + Quote(deep->seedX) + ", " + Quote(deep->seedY) + "]\n";
+    } else if (julia) {
         t += "seed = [" + Real(v.seedX) + ", " + Real(v.seedY) + "]\n";
     }
     t += "\n[view]\n";
-    t += "x_min = " + Real(v.xMin) + "\nx_max = " + Real(v.xMax) + "\n";
-    t += "y_min = " + Real(v.yMin) + "\ny_max = " + Real(v.yMax) + "\n";
-    t += "zoom = " + Real(v.zoom) + "\n";
+    if (deep != nullptr) {
+        // Past doubles: the decimals with every digit, which the bounds would round.
+        t += "center = [" + Quote(deep->centerX) + ", " + Quote(deep->centerY) + "]\n";
+        t += "zoom = " + Quote(deep->zoom) + "\n";
+    } else {
+        t += "x_min = " + Real(v.xMin) + "\nx_max = " + Real(v.xMax) + "\n";
+        t += "y_min = " + Real(v.yMin) + "\ny_max = " + Real(v.yMax) + "\n";
+        t += "zoom = " + Real(v.zoom) + "\n";
+    }
     t += "\n[picture]\nwidth = " + std::to_string(picture.width) +
          "\nheight = " + std::to_string(picture.height) + "\n";
     t += "\n[coloring]\n";

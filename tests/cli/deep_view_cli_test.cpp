@@ -68,7 +68,6 @@ TEST(DeepViewCommandLine, WhatTheDeepPathCannotDrawIsRefusedByOption) {
         {{"--zoom", "1e" + std::string(9999, '9')}, "--zoom"},  // past MPFR's own range
         {{"--zoom", "1e100", far}, "--center: a number of more than 10000 characters"},
         {{"--zoom", "1e100", "--center", "0,1e-5x"}, "--center: '1e-5x' is not a finite number"},
-        {{"--zoom", "1e100", "--save-params", "a.qvp"}, "--save-params"},
         {{"--zoom", "1e100", "--center", "1e400,0"}, "--center and --zoom: '1e400,0' and"},
     };
     for (const auto& c : cases) {
@@ -79,10 +78,6 @@ TEST(DeepViewCommandLine, WhatTheDeepPathCannotDrawIsRefusedByOption) {
         EXPECT_NE(outcome.text.find(c.fragment), std::string::npos) << outcome.text;
         EXPECT_EQ(std::count(outcome.text.begin(), outcome.text.end(), '\n'), 2) << outcome.text;
     }
-    const ParseOutcome png =
-        ParseRenderArguments({"--zoom", "1e100", "--center", "0,1", "--output", "a.png"});
-    EXPECT_EQ(png.exitCode, 2);
-    EXPECT_NE(png.text.find("--output"), std::string::npos);
 }
 
 TEST(DeepViewCommandLine, RendersThroughThePoolAlikeForAnyThreadCount) {

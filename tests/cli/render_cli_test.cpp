@@ -451,4 +451,27 @@ TEST_F(RenderProgram, ABadParameterFileIsRefusedAndUnknownKeysAreWarnedAbout) {
     EXPECT_EQ(err, "quilvane-render: " + odd.string() + ":2: unknown key 'sparkle' left alone\n");
 }
 
+TEST_F(RenderProgram, ADeepViewKeepsEveryDigitOfItsCentreThroughItsFiles) {
+    // Digits past a double's: a view a double centre would move by many pixels.
+    const std::string x = "-0.7436438870371587047316542425283", y = "0.13182590420531197049";
+    const Args deep = {"--center",     x + "," + y, "--zoom", "1e25",
+                       "--iterations", "400",       "--size", "24x16"};
+    const std::string qvp = (dir / "deep.qvp").string(), png = (dir / "deep.png").string();
+    Args first = deep;
+    first.insert(first.end(), {"--save-params", qvp, "--output", (dir / "a.bmp").string()});
+    ASSERT_EQ(Run(first), 0) << err;
+    EXPECT_NE(ReadFile(qvp).find("center = [\"" + x + "\", \"" + y + "\"]"), std::string::npos)
+        << ReadFile(qvp);
+    ASSERT_EQ(Run({"--params", qvp, "--output", png}), 0) << err;
+    ASSERT_EQ(Run({"--params", png, "--output", (dir / "b.bmp").string()}), 0) << err;
+    const auto original = BmpPixels(dir / "a.bmp");
+    EXPECT_EQ(BmpPixels(dir / "b.bmp"), original);
+    // The rounded centre draws another picture: the digits mattered.
+    ASSERT_EQ(Run({"--center", "0.0000000000000000000000001,1", "--zoom", "1e25", "--iterations",
+                   "1000", "--size", "24x16", "--output", (dir / "c.bmp").string()}),
+              0)
+        << err;
+    EXPECT_NE(BmpPixels(dir / "c.bmp"), original);
+}
+
 }  // namespace
