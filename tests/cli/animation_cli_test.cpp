@@ -466,6 +466,23 @@ TEST_F(JoinProgram, JoinedPiecesHoldTheFramesAndSceneOfTheWholeRun) {
     ASSERT_TRUE(TheVideoModule().readTag(Path("joined.mkv"), joinedTag).ok());
     EXPECT_NE(joinedTag, "");
     EXPECT_EQ(joinedTag, wholeTag);
+
+    // H.264 pieces join too, losslessly: the pieces' own frames, each at its time.
+    ASSERT_EQ(Piece("0-6", "m0.mp4"), 0) << err;
+    ASSERT_EQ(Piece("7-11", "m1.mp4"), 0) << err;
+    ASSERT_EQ(Run({"--join", Path("m0.mp4"), Path("m1.mp4"), "--output", Path("joined.mp4")}), 0)
+        << err;
+    const ReadVideo h264 = ReadVideoFile(Path("joined.mp4"));
+    ASSERT_EQ(h264.error, "");
+    std::vector<std::vector<std::uint8_t>> pieces = ReadVideoFile(Path("m0.mp4")).frames;
+    for (auto& frame : ReadVideoFile(Path("m1.mp4")).frames) {
+        pieces.push_back(std::move(frame));
+    }
+    ASSERT_EQ(pieces.size(), 12u);
+    EXPECT_EQ(h264.frames, pieces);
+    EXPECT_EQ(av_cmp_q(h264.frameRate, whole.frameRate), 0);
+    ASSERT_TRUE(TheVideoModule().readTag(Path("joined.mp4"), joinedTag).ok());
+    EXPECT_EQ(joinedTag, wholeTag);
 }
 
 TEST_F(JoinProgram, RefusesPiecesThatDoNotMakeTheWholeAndWritesNothing) {
