@@ -674,17 +674,13 @@ SceneRead ReadSceneFile(const std::string& path) {
         result.problem = "Cannot open " + path + ": " + std::strerror(errno);
         return result;
     }
-    struct stat info {};
     std::string text;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.problem = path + " is not a regular file";
-    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-        result.problem = path + " is too large for a parameter file (1 MiB at most)";
-    } else {
-        text.resize(kMaxFileBytes + 1);
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    // Reads on up to limit bytes in all; false when reading failed.
+    auto readTo = [&](std::size_t limit) {
+        std::size_t got = text.size();
+        text.resize(limit);
+        for (;;) {
+            const ssize_t n = got < limit ? ::read(fd, text.data() + got, limit - got) : 0;
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -697,7 +693,17 @@ SceneRead ReadSceneFile(const std::string& path) {
             got += static_cast<std::size_t>(n);
         }
         text.resize(got);
-        if (result.problem.empty() && got > kMaxFileBytes) {
+        return result.problem.empty();
+    };
+    static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+    struct stat info {};
+    bool png = false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.problem = path + " is not a regular file";
+    } else if (readTo(kPngSignature.size())) {
+        // A picture of any size is read by its chunks; only parameter text has a limit.
+        png = text == kPngSignature;
+        if (!png && readTo(kMaxFileBytes + 1) && text.size() > kMaxFileBytes) {
             result.problem = path + " is too large for a parameter file (1 MiB at most)";
         }
     }
@@ -705,17 +711,17 @@ SceneRead ReadSceneFile(const std::string& path) {
     if (!result.problem.empty()) {
         return result;
     }
-    if (text.rfind("\x89PNG\r\n\x1a\n", 0) == 0) {
-        PngScene png = ReadPngScene(path);
-        if (!png.problem.empty()) {
-            result.problem = png.problem;
+    if (png) {
+        PngScene picture = ReadPngScene(path);
+        if (!picture.problem.empty()) {
+            result.problem = picture.problem;
             return result;
         }
-        if (!png.scene) {
+        if (!picture.scene) {
             result.problem = path + " is a PNG picture that holds no Quilvane parameters";
             return result;
         }
-        return ReadSceneText(*png.scene, path);
+        return ReadSceneText(*picture.scene, path);
     }
     return ReadSceneText(text, path);
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,20 @@ TEST(SceneFile, WhatIsNoParameterFileIsRefusedWithoutBeingReadThrough) {
     ASSERT_TRUE(WritePng(out, pixels.data(), 10, 10, "").ok());
     const fs::path cut = dir / "cut.png";
     std::ofstream(cut, std::ios::binary) << ReadFile(picture).substr(0, 30);
+    // A picture past the parameter text's 1 MiB still gives its scene: noise, so that zlib
+    // keeps it large.
+    const fs::path poster = dir / "poster.png";
+    std::vector<std::uint8_t> noise(800 * 600 * 3);
+    std::mt19937 random(11);
+    for (auto& byte : noise) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    FileReplacement large(poster.string());
+    ASSERT_TRUE(WritePng(large, noise.data(), 800, 600, SceneText(Scene{})).ok());
+    ASSERT_GT(fs::file_size(poster), 1u << 20);
+    const SceneRead big = ReadSceneFile(poster.string());
+    EXPECT_EQ(big.problem, "");
+    EXPECT_TRUE(big.scene && *big.scene == Scene{});
     struct Case {
         fs::path path;
         std::string problem;
