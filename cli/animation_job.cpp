@@ -104,13 +104,7 @@ OpenedSink::OpenedSink(const AnimationSettings& s) {
 OpenedSink::~OpenedSink() = default;
 
 Scene SceneOfAnimation(const AnimationSettings& s) {
-    // The source's scene, from a renderer too small to cost anything.
-    RenderSettings small = s.picture;
-    small.width = 10;
-    small.height = 1;
-    Scene scene = SceneOf(*MakeRendererFor(small));
-    scene.picture.width = s.picture.width;
-    scene.picture.height = s.picture.height;
+    Scene scene = SceneOfSettings(s.picture);
     SceneAnimation animation{.description = s.animation, .keys = s.keys, .seedPoints = {}};
     for (const PlanePoint& p : s.seedPath) {
         animation.seedPoints.emplace_back(p.x, p.y);
