@@ -1,0 +1,121 @@
+#include "core/deep/deep_place.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+MpReal AtLeast(const MpReal& value, long bits) {
+    MpReal raised(std::max(value.Bits(), bits));
+    mpfr_set(raised.get(), value.get(), MPFR_RNDN);
+    return raised;
+}
+
+}  // namespace
+
+bool operator==(const DeepPlace& a, const DeepPlace& b) {
+    return mpfr_equal_p(a.centerX.get(), b.centerX.get()) != 0 &&
+           mpfr_equal_p(a.centerY.get(), b.centerY.get()) != 0 &&
+           mpfr_equal_p(a.zoom.get(), b.zoom.get()) != 0;
+}
+
+std::string DecimalText(const MpReal& value) {
+    if (value.IsZero()) {
+        return "0";
+    }
+    if (!value.IsFinite()) {
+        return mpfr_nan_p(value.get()) ? "nan" : mpfr_sgn(value.get()) < 0 ? "-inf" : "inf";
+    }
+    // The fewest digits that read back as value: a correctly rounded decimal of n digits that
+    // does, does with more digits too, so the count is searched by halving.
+    const auto digitsOf = [&](std::size_t count, mpfr_exp_t& exponent) {
+        char* raw = mpfr_get_str(nullptr, &exponent, 10, count, value.get(), MPFR_RNDN);
+        std::string text(raw);
+        mpfr_free_str(raw);
+        return text;
+    };
+    const auto readsBack = [&](std::size_t count) {
+        mpfr_exp_t e = 0;
+        const std::string text = digitsOf(count, e);
+        const bool negative = text[0] == '-';
+        MpReal back(value.Bits());
+        const std::string decimal = std::string(negative ? "-0." : "0.") +
+                                    text.substr(negative ? 1 : 0) + "e" + std::to_string(e);
+        mpfr_strtofr(back.get(), decimal.c_str(), nullptr, 10, MPFR_RNDN);
+        return mpfr_equal_p(back.get(), value.get()) != 0;
+    };
+    std::size_t low = 1, high = mpfr_get_str_ndigits(10, value.Bits());
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (readsBack(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    mpfr_exp_t exponent = 0;
+    std::string digits = digitsOf(low, exponent);
+    std::string sign;
+    if (digits[0] == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    // value = 0.digits * 10^exponent.
+    const long e = static_cast<long>(exponent);
+    const long count = static_cast<long>(digits.size());
+    if (e > 21 || e < -5) {
+        std::string text = sign + digits.substr(0, 1);
+        if (count > 1) {
+            text += "." + digits.substr(1);
+        }
+        return text + "e" + std::to_string(e - 1);
+    }
+    if (e <= 0) {
+        return sign + "0." + std::string(static_cast<std::size_t>(-e), '0') + digits;
+    }
+    if (count <= e) {
+        return sign + digits + std::string(static_cast<std::size_t>(e - count), '0');
+    }
+    return sign + digits.substr(0, static_cast<std::size_t>(e)) + "." +
+           digits.substr(static_cast<std::size_t>(e));
+}
+
+bool ReadDeepPlace(const std::string& centerX, const std::string& centerY, const std::string& zoom,
+                   int height, DeepPlace& place) {
+    DeepView view;
+    if (!ReadDeepView(centerX, centerY, zoom, height, view) || mpfr_sgn(view.zoom.get()) <= 0) {
+        return false;
+    }
+    place.centerX = std::move(view.centerX);
+    place.centerY = std::move(view.centerY);
+    place.zoom = std::move(view.zoom);
+    return true;
+}
+
+DeepPlace PlaceOfView(const FractalView& view, long bits) {
+    bits = std::max(bits, 64L);
+    DeepPlace place{MpReal(bits, view.xMin), MpReal(bits, view.yMin), MpReal(bits, view.zoom)};
+    // The sum rounds once, to nearest at bits; halving it is exact.
+    MpReal other(bits, view.xMax);
+    mpfr_add(place.centerX.get(), place.centerX.get(), other.get(), MPFR_RNDN);
+    mpfr_div_2ui(place.centerX.get(), place.centerX.get(), 1, MPFR_RNDN);
+    mpfr_set_d(other.get(), view.yMax, MPFR_RNDN);
+    mpfr_add(place.centerY.get(), place.centerY.get(), other.get(), MPFR_RNDN);
+    mpfr_div_2ui(place.centerY.get(), place.centerY.get(), 1, MPFR_RNDN);
+    return place;
+}
+
+DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView& view, int height) {
+    const long bits = std::max(place.centerX.Bits(), DeepPrecision(place.zoom, height));
+    DeepView deep;
+    deep.kind = kind;
+    deep.centerX = AtLeast(place.centerX, bits);
+    deep.centerY = AtLeast(place.centerY, bits);
+    deep.zoom = AtLeast(place.zoom, bits);
+    deep.iterations = view.iterations;
+    deep.exponent = view.exponent;
+    deep.seedX = MpReal(bits, view.seedX);
+    deep.seedY = MpReal(bits, view.seedY);
+    return deep;
+}

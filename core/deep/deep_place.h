@@ -1,0 +1,39 @@
+// Where a view stands when it may lie past doubles: its centre and zoom in MPFR, as the value
+// the explorer's history, a flight's keys and the dialogs hold. The bounds follow from it by
+// the rule of every view (3 / zoom wide, 2.5 / zoom high around the centre); the iteration
+// limit, exponent and seed stay with the double view beside it.
+//
+// Text is the exchange: DecimalText gives every digit a value needs to be read back the same at
+// its precision, so a place written to a parameter file or shown in a dialog and read again is
+// the same place.
+#pragma once
+
+#include <string>
+
+#include "core/deep/deep_view.h"
+#include "core/engine/fractal_view.h"
+
+struct DeepPlace {
+    MpReal centerX{64}, centerY{64};
+    MpReal zoom{64, 1};
+
+    // The same numbers, whatever precision each is held at.
+    friend bool operator==(const DeepPlace& a, const DeepPlace& b);
+};
+
+// The shortest decimal that reads back (MpReal::Read at value's precision) as value: plain
+// digits for magnitudes from 1e-6 to 1e21, else d.ddde[-]x; "0" for zero.
+std::string DecimalText(const MpReal& value);
+
+// The place of the given decimals with its numbers at DeepPrecision(zoom, height) bits; false
+// (place unchanged) when a text is no decimal or no finite number, or the zoom is not above 0.
+bool ReadDeepPlace(const std::string& centerX, const std::string& centerY, const std::string& zoom,
+                   int height, DeepPlace& place);
+
+// The place of a double view: the exact midpoint of its bounds and its zoom, at bits bits (at
+// least 64).
+DeepPlace PlaceOfView(const FractalView& view, long bits);
+
+// The deep view of place for kind, with the double view's limit, exponent and seed; its
+// numbers at the place's precision raised to what height rows need.
+DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView& view, int height);
