@@ -5,6 +5,7 @@
 
 #include "core/deep/deep_render.h"
 #include "core/engine/color_mapping.h"
+#include "core/engine/iteration_values.h"
 #include "core/engine/julia.h"
 #include "core/engine/kernel.h"
 #include "core/engine/mandelbrot.h"
@@ -22,19 +23,27 @@ class CDeep final : public Kind {
         this->ApplyView(settings.view);
         this->ApplyColoring(settings.coloring);
         this->AcceptHelp();
-        Picture();
+        try {
+            Picture();
+        } catch (const std::bad_alloc&) {
+            throw DeepReferenceShortage();
+        }
     }
 
+    // The view is fixed, so kept values of the same double view, size and method are its own.
     void RenderShare(const ColumnShare& share) override {
-        const DeepPicture* picture = Picture();
+        bool recolour = false;
+        IterationValues* kept = this->BeginValuesPart(recolour);
+        const DeepPicture* picture = recolour ? nullptr : Picture();
         const bool smooth = Smooth();
         ColorMapper mapper(this->currentTable, this->iterations);
         if (!smooth) {
             mapper.PrepareCountTable();
         }
-        std::vector<double> values(static_cast<std::size_t>(this->height));
+        std::vector<double> own(kept != nullptr ? 0 : static_cast<std::size_t>(this->height));
         this->RunColumns(share, [&](int x) {
-            if (picture == nullptr || !picture->Column(x, values.data())) {
+            double* values = kept != nullptr ? kept->Column(x) : own.data();
+            if (!recolour && (picture == nullptr || !picture->Column(x, values))) {
                 return;  // cancelled
             }
             for (int y = 0; y < this->height; ++y) {

@@ -5,14 +5,19 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 #include "core/deep/deep_view.h"
 #include "core/engine/fractal_kind.h"
 
 class CFractal;
 
+// What MakeDeepRenderer throws when the picture was had but its reference orbits (as long as
+// the iteration limit) were not.
+struct DeepReferenceShortage : std::bad_alloc {};
+
 // A renderer of the settings' kind, size and colouring drawing view (which must pass
 // DeepProblem, with the settings' iteration limit, exponent and seed). Throws std::bad_alloc
-// when the picture cannot be had.
+// when the picture cannot be had, DeepReferenceShortage when its reference orbits cannot.
 std::unique_ptr<CFractal> MakeDeepRenderer(const RendererSettings& settings, const DeepView& view,
                                            std::shared_ptr<RenderObserver> observer = nullptr);

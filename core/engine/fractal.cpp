@@ -277,6 +277,15 @@ bool CFractal::ColorsFromValues() const {
     return values_ != nullptr && values_->Serve(KeyOfValues());
 }
 
+const IterationValues* CFractal::CompleteValues() const {
+    return ColorsFromValues() ? values_.get() : nullptr;
+}
+
+IterationValues* CFractal::BeginValuesPart(bool& complete) {
+    complete = values_ != nullptr && values_->BeginPart(KeyOfValues());
+    return values_.get();
+}
+
 ValuesKey CFractal::KeyOfValues() const {
     ValuesKey key;
     key.view = View();

@@ -90,6 +90,9 @@ class CFractal {
     void KeepIterationValues();
     // Whether a run started now would colour from kept values.
     bool ColorsFromValues() const;
+    // The kept values while they are those of the picture (the view, size and colouring method
+    // of the last complete run); else null.
+    const IterationValues* CompleteValues() const;
 
     // View placing and history.
     void SetView(double centerX, double centerY, int iterations, double zoom, double exponent);
@@ -140,6 +143,9 @@ class CFractal {
     void RunColumns(const ColumnShare& share, ColumnFn&& computeColumn);
     // A renderer whose RenderShare computes its columns through RunColumns may take help.
     void AcceptHelp() { run_.AcceptHelp(); }
+    // At the start of a part: the kept values (null when none are kept), and whether they hold
+    // this run's already (the part colours from them) or are the part's to fill.
+    IterationValues* BeginValuesPart(bool& complete);
 
     // Without a source: the kind's default view and palettes, palette 0. With one of the same
     // kind: its view (with the seed), then its colouring and palettes, so that the copy

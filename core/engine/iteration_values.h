@@ -36,6 +36,9 @@ class IterationValues {
     // Column x, rows from 0 up: a column's values lie together, as parts compute columns.
     // Written by the part that computes the column, read by the one that colours it.
     double* Column(int x) { return values_.data() + static_cast<std::size_t>(x) * height_; }
+    const double* Column(int x) const {
+        return values_.data() + static_cast<std::size_t>(x) * height_;
+    }
 
   private:
     mutable std::mutex lock_;

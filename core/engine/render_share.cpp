@@ -8,8 +8,9 @@ void CFractal::ComputeShare(const ColumnShare& share, bool mandelbrot, double se
     if (!kernel.smooth) {
         mapper.PrepareCountTable();
     }
-    const ColumnJob job{kernel, mapper, mandelbrot, seedX, seedY, values_.get()};
-    if (values_ != nullptr && values_->BeginPart(KeyOfValues())) {
+    bool complete = false;
+    const ColumnJob job{kernel, mapper, mandelbrot, seedX, seedY, BeginValuesPart(complete)};
+    if (complete) {
         RunColumns(share, [&](int x) { RecolourColumn(*this, job, x); });
         return;
     }

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "core/deep/deep_render.h"
+#include "core/deep/deep_renderer.h"
 #include "core/engine/fractal.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/iteration_values.h"
 #include "core/engine/render_pool.h"
 #include "core/engine/simd_kernel.h"
 #include "core/messages/private_messages.h"
@@ -170,5 +174,51 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"JuliaSmooth", FractalKind::Julia, 2, true, KernelPath::VectorWithShortcuts, false},
         Case{"JuliaFourthScalar", FractalKind::Julia, 4, false, KernelPath::Scalar, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A deep renderer keeps the deep path's values as they are and recolours from them.
+TEST(DeepRecolouring, KeepsTheDeepValuesAndRecoloursLikeAFreshRender) {
+    SetUiThread();
+    RenderThreadPool pool{4};
+    RenderBatch batch{pool};
+    for (const bool smooth : {false, true}) {
+        DeepView view;
+        ASSERT_TRUE(ReadDeepView("0", "1", "1e20", 40, view));
+        view.iterations = 3000;
+        RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, 48, 40);
+        settings.view =
+            PlacedView(view.centerX.ToDouble(), view.centerY.ToDouble(), 1e20, view.iterations, 2);
+        settings.coloring.smoothColoring = smooth ? 1 : 0;
+        auto make = [&] {
+            auto f = MakeDeepRenderer(settings, view);
+            f->batch = &batch;
+            return f;
+        };
+        auto run = [&](CFractal& f) {
+            f.StartRender();
+            batch.WaitIdle();
+        };
+        auto f = make();
+        f->KeepIterationValues();
+        run(*f);
+        const IterationValues* kept = f->CompleteValues();
+        ASSERT_NE(kept, nullptr);
+        const std::vector<double> expected = DeepValues(view, 48, 40, smooth, 1);
+        ASSERT_GT(std::set<double>(expected.begin(), expected.end()).size(), 20u)
+            << "a view of many bands";
+        for (int x = 0; x < 48; ++x) {
+            for (int y = 0; y < 40; ++y) {
+                ASSERT_EQ(kept->Column(x)[y], expected[static_cast<std::size_t>(y) * 48 + x])
+                    << x << "," << y;
+            }
+        }
+        f->SelectPalette(2);
+        ASSERT_TRUE(f->ColorsFromValues());
+        run(*f);
+        settings.coloring.paletteIndex = 2;
+        auto fresh = make();
+        run(*fresh);
+        EXPECT_EQ(Picture(*f), Picture(*fresh)) << smooth;
+    }
+}
 
 }  // namespace
