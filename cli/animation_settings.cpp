@@ -155,7 +155,7 @@ std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, d
             throw BadValue(option,
                            "the exponent of " + Quoted(word) + " lies outside -1000 to 1000");
         }
-        const PathKey key = PlacedView(x, y, zoom, iterations, exponent);
+        const FractalView key = PlacedView(x, y, zoom, iterations, exponent);
         // The check --center and --zoom get: a key past double precision renders blank.
         if (!FitsDoubles(key)) {
             throw BadValue(option, Quoted(word) + " places" + kViewTooLarge);

@@ -23,8 +23,8 @@ FractalView MoveFrameView(const ZoomPath& path, int stepCount, int framesPerStep
         e = std::max(framesPerStep - 1, 1);
     }
     const int last = path.keyCount() - 1;
-    const PathKey& k0 = path.KeyAt(std::min(segment, last));
-    const PathKey& k1 = path.KeyAt(std::min(segment + 1, last));
+    const FractalView& k0 = path.KeyAt(std::min(segment, last)).view;
+    const FractalView& k1 = path.KeyAt(std::min(segment + 1, last)).view;
 
     FractalView view = path.KeyForFrame(static_cast<std::int64_t>(e) * segment + frameInSegment, e);
     view.zoom = FractalView{}.zoom;

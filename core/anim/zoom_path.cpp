@@ -2,6 +2,17 @@
 
 #include "core/anim/curve.h"
 
+#include <algorithm>
+#include <limits>
+
+PathKey PathKey::AtPlace(DeepPlace place, int iterations, double exponent) {
+    PathKey key(PlacedView(place.centerX.ToDouble(), place.centerY.ToDouble(),
+                           std::min(place.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                           iterations, exponent));
+    key.deep = std::move(place);
+    return key;
+}
+
 ZoomPath::ZoomPath() : knots_(4) {}
 
 void ZoomPath::SetKnots(int lastKnot) {
@@ -27,12 +38,12 @@ void ZoomPath::RemoveLastKey() {
     }
 }
 
-PathKey ZoomPath::Evaluate(double x) const {
+FractalView ZoomPath::Evaluate(double x) const {
     const CurvePoint<5, 1> blended = EvaluateCurve<5, 1>(keyCount(), x, [this](int i) {
-        const PathKey& k = keys_[static_cast<std::size_t>(i)];
+        const FractalView& k = keys_[static_cast<std::size_t>(i)].view;
         return CurvePoint<5, 1>{{k.xMin, k.xMax, k.yMin, k.yMax, k.exponent}, {k.iterations}};
     });
-    PathKey result;
+    FractalView result;
     result.xMin = blended.real[0];
     result.xMax = blended.real[1];
     result.yMin = blended.real[2];
@@ -42,6 +53,6 @@ PathKey ZoomPath::Evaluate(double x) const {
     return result;
 }
 
-PathKey ZoomPath::KeyForFrame(std::int64_t frame, int steps) const {
+FractalView ZoomPath::KeyForFrame(std::int64_t frame, int steps) const {
     return Evaluate(FrameParameter(frame, keyCount(), steps));
 }

@@ -4,12 +4,26 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include "core/anim/curve.h"
+#include "core/deep/deep_place.h"
 #include "core/engine/fractal_view.h"
 
 // One recorded view: bounds, zoom, exponent and iteration limit (the seed is not part of a
-// key: a flight over a Julia set keeps its source's seed).
-using PathKey = FractalView;
+// key: a flight over a Julia set keeps its source's seed). A key past doubles holds its place
+// too; its view then holds that place rounded, with the limit and exponent as they are.
+struct PathKey {
+    FractalView view;
+    std::optional<DeepPlace> deep;
+
+    PathKey() = default;
+    PathKey(const FractalView& shallow) : view(shallow) {}  // NOLINT: every view is a key
+    // The key of place, its view the place rounded to doubles.
+    static PathKey AtPlace(DeepPlace place, int iterations, double exponent);
+
+    friend bool operator==(const PathKey&, const PathKey&) = default;
+};
 
 class ZoomPath {
   public:
@@ -32,9 +46,9 @@ class ZoomPath {
 
     // The curve point at x: bounds and exponent blended, the iteration limit by the integer
     // rule; zoom and seed are not produced (left at their defaults).
-    PathKey Evaluate(double x) const;
+    FractalView Evaluate(double x) const;
     // Evaluate(FrameParameter(frame, keyCount, steps)).
-    PathKey KeyForFrame(std::int64_t frame, int steps) const;
+    FractalView KeyForFrame(std::int64_t frame, int steps) const;
 
     // How a step back of the view changes the path while recording: appends the view reached
     // (true) or removes the last key (false).

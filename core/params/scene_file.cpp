@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "core/deep/deep_place.h"
 #include "core/deep/deep_view.h"
 #include "core/engine/fractal.h"
 #include "core/output/file_replacement.h"
@@ -392,7 +393,7 @@ class Reader {
                 if (const toml::node* n = Find("animation", "frames_per_step")) {
                     d.framesPerStep = Whole(*n, "animation.frames_per_step", 1, INT32_MAX);
                 }
-                animation.keys = Keys(Find("animation", "key"));
+                animation.keys = Keys(Find("animation", "key"), scene.picture.height);
                 d.steps = static_cast<std::int64_t>(animation.keys.size());
                 break;
             case AnimationKind::Julia:
@@ -437,7 +438,9 @@ class Reader {
         return {static_cast<int>(rate), static_cast<int>(scale)};
     }
 
-    static std::vector<PathKey> Keys(const toml::node* node) {
+    // Keys by their bounds, or past doubles by a centre and zoom in decimals (read at the
+    // precision the zoom and the picture's height call for, as the explorer records them).
+    static std::vector<PathKey> Keys(const toml::node* node, int height) {
         std::vector<PathKey> keys;
         if (node == nullptr) {
             return keys;
@@ -449,26 +452,55 @@ class Reader {
         for (const toml::node& entry : *list) {
             const toml::table& table = *entry.as_table();
             PathKey key;
-            double* bounds[] = {&key.xMin, &key.xMax, &key.yMin, &key.yMax};
-            for (int i = 0; i < 4; ++i) {
-                *bounds[i] = FiniteAt(table, entry, kBoundNames[i]);
+            FractalView& view = key.view;
+            if (const toml::node* center = table.get("center")) {
+                key = PathKey::AtPlace(KeyPlace(table, entry, *center, height), 0, 2);
+            } else {
+                double* bounds[] = {&view.xMin, &view.xMax, &view.yMin, &view.yMax};
+                for (int i = 0; i < 4; ++i) {
+                    *bounds[i] = FiniteAt(table, entry, kBoundNames[i]);
+                }
+                view.zoom = FiniteAt(table, entry, "zoom");
             }
-            key.zoom = FiniteAt(table, entry, "zoom");
-            key.exponent = FiniteAt(table, entry, "exponent");
+            view.exponent = FiniteAt(table, entry, "exponent");
             const toml::node* iterations = table.get("iterations");
             if (iterations == nullptr) {
                 Refuse(entry, "animation.key.iterations", "is missing");
             }
-            key.iterations =
+            view.iterations =
                 static_cast<int>(Whole(*iterations, "animation.key.iterations", 0, INT32_MAX));
-            if (key.zoom <= 0 || !(key.xMin < key.xMax && key.yMin < key.yMax) ||
-                !FitsDoubles(key)) {
+            if (!key.deep && (view.zoom <= 0 || !(view.xMin < view.xMax && view.yMin < view.yMax) ||
+                              !FitsDoubles(view))) {
                 Refuse(entry, "animation.key",
                        "is not a view (bounds in order, a zoom above 0, within double precision)");
             }
-            keys.push_back(key);
+            keys.push_back(std::move(key));
         }
         return keys;
+    }
+
+    static DeepPlace KeyPlace(const toml::table& table, const toml::node& entry,
+                              const toml::node& center, int height) {
+        for (const char* bound : kBoundNames) {
+            if (const toml::node* n = table.get(bound)) {
+                Refuse(*n, "animation.key", "takes bounds or a centre, not both");
+            }
+        }
+        const toml::array* pair = center.as_array();
+        if (pair == nullptr || pair->size() != 2) {
+            Refuse(center, "animation.key.center", "is not a pair [\"X\", \"Y\"]");
+        }
+        const toml::node* zoom = table.get("zoom");
+        if (zoom == nullptr) {
+            Refuse(entry, "animation.key.zoom", "is missing beside a centre");
+        }
+        const std::string x = Decimal(*pair->get(0), "animation.key.center");
+        const std::string y = Decimal(*pair->get(1), "animation.key.center");
+        DeepPlace place;
+        if (!ReadDeepPlace(x, y, Decimal(*zoom, "animation.key.zoom"), height, place)) {
+            Refuse(*zoom, "animation.key.zoom", "is not above 0");
+        }
+        return place;
     }
 
     static double FiniteAt(const toml::table& table, const toml::node& at, const char* name) {
@@ -573,11 +605,20 @@ std::string AnimationText(const SceneAnimation& a) {
             break;
         case AnimationKind::Zoom:
             t += "frames_per_step = " + std::to_string(d.framesPerStep) + "\n";
-            for (const PathKey& k : a.keys) {
+            for (const PathKey& key : a.keys) {
+                const FractalView& k = key.view;
                 t += "\n[[animation.key]]\n";
-                t += "x_min = " + Real(k.xMin) + "\nx_max = " + Real(k.xMax) + "\n";
-                t += "y_min = " + Real(k.yMin) + "\ny_max = " + Real(k.yMax) + "\n";
-                t += "zoom = " + Real(k.zoom) + "\nexponent = " + Real(k.exponent) + "\n";
+                if (key.deep) {
+                    // Every digit: the rounded bounds would lose the place.
+                    t += "center = [" + Quote(DecimalText(key.deep->centerX)) + ", " +
+                         Quote(DecimalText(key.deep->centerY)) + "]\n";
+                    t += "zoom = " + Quote(DecimalText(key.deep->zoom)) + "\n";
+                } else {
+                    t += "x_min = " + Real(k.xMin) + "\nx_max = " + Real(k.xMax) + "\n";
+                    t += "y_min = " + Real(k.yMin) + "\ny_max = " + Real(k.yMax) + "\n";
+                    t += "zoom = " + Real(k.zoom) + "\n";
+                }
+                t += "exponent = " + Real(k.exponent) + "\n";
                 t += "iterations = " + std::to_string(k.iterations) + "\n";
             }
             break;

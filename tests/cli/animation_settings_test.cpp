@@ -60,7 +60,7 @@ TEST(AnimationSettings, EachKindReadsItsOptions) {
     EXPECT_EQ(z.keys[0], PlacedView(-0.75, 0, 1, 64, 2));
     EXPECT_EQ(z.keys[1], PlacedView(-0.7, 0.2, 4, 100, 3));
     // A key without an exponent takes the picture's.
-    EXPECT_EQ(Parse(With(kZoom, {"--exponent", "2.5"})).keys[0].exponent, 2.5);
+    EXPECT_EQ(Parse(With(kZoom, {"--exponent", "2.5"})).keys[0].view.exponent, 2.5);
     EXPECT_EQ(Parse(With(kZoom, {"--fractal", "julia", "--seed", "-0.8,0.156"})).picture.seedX,
               -0.8);
 }

@@ -101,7 +101,7 @@ TEST_F(AnimObject, MoveFramesFollowThePathOverAJuliaSource) {
                                             [&](CFractal& f) { ApplyMoveFrame(f, view); })))
             << "frame " << k;
     }
-    EXPECT_EQ(anim.frames[7]->xMin, path.KeyAt(2).xMin);
+    EXPECT_EQ(anim.frames[7]->xMin, path.KeyAt(2).view.xMin);
     EXPECT_EQ(anim.frames[7]->iterations, 150);
 
     // A new recording with four keys: the rebuild takes the new count.

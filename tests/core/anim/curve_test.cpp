@@ -121,7 +121,7 @@ TEST(Curve, ZoomPathBlendsIterationsByTheIntegerRule) {
     path.AddKey(BoundsKey(-2, 1, -1, 1, 2, 64));
     path.AddKey(BoundsKey(-1, 0, -0.5, 0.5, 3, 100));
     // trunc(0.75 * 64) + trunc(0.125 * 100) = 60; 60 / 0.875 = 68.57...
-    const PathKey k = path.Evaluate(1.5);
+    const FractalView k = path.Evaluate(1.5);
     EXPECT_EQ(k.iterations, 68);
     EXPECT_DOUBLE_EQ(k.xMin, (0.75 * -2 + 0.125 * -1) / 0.875);
     EXPECT_DOUBLE_EQ(k.exponent, (0.75 * 2 + 0.125 * 3) / 0.875);
@@ -146,7 +146,7 @@ TEST(ZoomPath, KeysAndKnots) {
     EXPECT_EQ(path.knots(), (std::vector<double>{0, 1, 2, 3, 4, 5}));
     path.RemoveLastKey();
     EXPECT_EQ(path.keyCount(), 1);
-    EXPECT_EQ(path.KeyAt(0).iterations, 64);
+    EXPECT_EQ(path.KeyAt(0).view.iterations, 64);
     EXPECT_EQ(path.knots(), (std::vector<double>{0, 1, 2, 3, 4, 5}));
     path.Clear();
     EXPECT_EQ(path.keyCount(), 0);

@@ -43,7 +43,7 @@ TEST(FrameRules, ThreeKeyFlightWithFourFramesBetweenSteps) {
                                  3, (2.0 * 1) / 3 + 3, (2.0 * 2) / 3 + 3, 5};
     for (int k = 0; k < 8; ++k) {
         const FractalView v = MoveFrameView(path, 3, 4, k);
-        const PathKey curve = path.Evaluate(parameters[k]);
+        const FractalView curve = path.Evaluate(parameters[k]);
         SCOPED_TRACE(k);
         ExpectBounds(v, curve);
         EXPECT_EQ(v.exponent, exponents[k]);

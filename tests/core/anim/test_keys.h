@@ -7,7 +7,7 @@
 
 inline PathKey BoundsKey(double xMin, double xMax, double yMin, double yMax, double exponent,
                          int iterations) {
-    PathKey k;
+    FractalView k;
     k.xMin = xMin;
     k.xMax = xMax;
     k.yMin = yMin;
@@ -19,7 +19,8 @@ inline PathKey BoundsKey(double xMin, double xMax, double yMin, double yMax, dou
 }
 
 // The curve's fields of a view: the bounds and the iteration limit.
-inline void ExpectBounds(const FractalView& v, const PathKey& k) {
+inline void ExpectBounds(const FractalView& v, const PathKey& key) {
+    const FractalView& k = key.view;
     EXPECT_EQ(v.xMin, k.xMin);
     EXPECT_EQ(v.xMax, k.xMax);
     EXPECT_EQ(v.yMin, k.yMin);

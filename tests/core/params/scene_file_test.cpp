@@ -77,6 +77,15 @@ std::vector<Scene> Scenes() {
     flight.animation->keys = {PlacedView(-0.75, 0, 1, 64, 2),
                               PlacedView(-0.743643887037151, 0.131825904205330, 1e5, 900, 2.5)};
     scenes.push_back(flight);
+    // A flight past doubles: its deep keys with every digit of their places.
+    Scene dive = flight;
+    DeepPlace place;
+    EXPECT_TRUE(ReadDeepPlace("-1.7400623825793399052208441670658256",
+                              "0.0281753397792110489924115211443195", "3.7e40", 48, place));
+    mpfr_nextabove(place.centerX.get());  // a last bit no short decimal gives
+    dive.animation->keys.push_back(PathKey::AtPlace(place, 3000, 2));
+    dive.animation->description.steps = 3;
+    scenes.push_back(dive);
     Scene travel = Sized(Julia(-0.4, 0.6), 32, 16);
     travel.animation = SceneAnimation{};
     travel.animation->description = {.kind = AnimationKind::Julia,
@@ -223,6 +232,17 @@ TEST(SceneFile, WrongValuesAreRefusedNamingTheLineAndTheKey) {
          "f.qvp:4: animation.exponents: is not a finite number"},
         {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\nx_min = 0\n",
          "f.qvp:4: animation.key.x_max: is missing"},
+        {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\ncenter = [\"0\", \"1\"]\n"
+                "x_max = 1\nzoom = \"1e30\"\n",
+         "f.qvp:6: animation.key: takes bounds or a centre, not both"},
+        {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\ncenter = [\"0\", \"1\"]\n",
+         "f.qvp:4: animation.key.zoom: is missing beside a centre"},
+        {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\ncenter = [\"0\", \"x\"]\n"
+                "zoom = \"1e30\"\n",
+         "f.qvp:5: animation.key.center: is not a decimal number in a string"},
+        {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\ncenter = [\"0\", \"1\"]\n"
+                "zoom = \"0\"\n",
+         "f.qvp:6: animation.key.zoom: is not above 0"},
         {head + std::string("a = \"\0\"\n", 8),
          "f.qvp is not a parameter file (it holds binary data)"},
     };

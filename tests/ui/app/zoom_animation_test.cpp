@@ -42,7 +42,7 @@ class ZoomRecording : public Explorer {
     std::vector<decltype(Key(FractalView{}))> Keys() {
         std::vector<decltype(Key(FractalView{}))> keys;
         for (int i = 0; i < path().keyCount(); ++i) {
-            keys.push_back(Key(path().KeyAt(i)));
+            keys.push_back(Key(path().KeyAt(i).view));
         }
         return keys;
     }
@@ -80,7 +80,7 @@ TEST_F(ZoomRecording, ThreeZoomsGiveTheStartViewAndEachZoomAsKeys) {
     Zoom({600, 500}, {400, 300});
     keys.push_back(Key(r().View()));
     EXPECT_EQ(Keys(), keys);
-    EXPECT_EQ(path().KeyAt(3).iterations, 96);
+    EXPECT_EQ(path().KeyAt(3).view.iterations, 96);
 
     Choose(kStop);
     ExpectRecordingMenu(false);
@@ -154,8 +154,8 @@ TEST_F(ZoomRecording, AStepBackRemovesTheLastKeyOrAddsTheViewReached) {
     Zoom({50, 400}, {250, 300});
     StepBack();
     ASSERT_EQ(path().keyCount(), 4);
-    EXPECT_EQ(Bounds(path().KeyAt(3)), Bounds(path().KeyAt(1)));
-    EXPECT_EQ(Key(path().KeyAt(3)), Key(r().View()));
+    EXPECT_EQ(Bounds(path().KeyAt(3).view), Bounds(path().KeyAt(1).view));
+    EXPECT_EQ(Key(path().KeyAt(3).view), Key(r().View()));
 }
 
 TEST_F(ZoomRecording, RecordFullPathIsFixedWhenARecordingStarts) {
@@ -209,7 +209,7 @@ class MoveAnimation : public ZoomRecording {
     CMoveAnimObject* flight() { return window->animations.CurrentAs<CMoveAnimObject>(); }
     static std::vector<std::uint8_t> PictureOf(const PathKey& key) {
         auto picture = MakeRenderer(FractalKind::Mandelbrot, 640, 512, nullptr);
-        picture->ApplyView(key);
+        picture->ApplyView(key.view);
         picture->Render(0, 1);
         return Bytes(picture->pixels, 640, 512);
     }
