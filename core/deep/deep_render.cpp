@@ -1,9 +1,9 @@
 #include "core/deep/deep_render.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
-#include "core/deep/wide_float.h"
 #include "core/engine/color_mapping.h"
 #include "core/engine/kernel.h"
 
@@ -32,30 +32,39 @@ T Norm(const Complex<T>& a) {
     return a.re * a.re + a.im * a.im;
 }
 
-template <typename T>
-T FromMp(const MpReal& value);
-template <>
-double FromMp<double>(const MpReal& value) {
-    return value.ToDouble();
-}
-template <>
-WideFloat FromMp<WideFloat>(const MpReal& value) {
+WideFloat Wide(const MpReal& value) {
     std::int64_t exponent = 0;
     const double mantissa = value.Mantissa(exponent);
     return WideFloat(mantissa, exponent);
 }
 
+template <typename T>
+T FromWide(const WideFloat& value);
+template <>
+double FromWide<double>(const WideFloat& value) {
+    return value.ToDouble();
+}
+template <>
+WideFloat FromWide<WideFloat>(const WideFloat& value) {
+    return value;
+}
+
+template <typename T>
+T FromMp(const MpReal& value) {
+    return FromWide<T>(Wide(value));
+}
+
 // The orbit of one start under z <- z^p + c in MPFR at the view's precision: every value up to
 // `steps` steps, or up to the first that leaves radius 2 (kept).
-template <typename T>
-std::vector<Complex<T>> ReferenceOrbit(const MpReal& startX, const MpReal& startY, const MpReal& cX,
-                                       const MpReal& cY, int multiplications, int steps,
-                                       const std::atomic<bool>* cancel) {
+std::vector<DeepReference::Value> ReferenceOrbit(const MpReal& startX, const MpReal& startY,
+                                                 const MpReal& cX, const MpReal& cY,
+                                                 int multiplications, int steps,
+                                                 const std::atomic<bool>* cancel) {
     const long bits = startX.Bits();
     MpReal x(startX), y(startY), wx(bits), wy(bits), t(bits), u(bits), norm(bits);
-    std::vector<Complex<T>> orbit;
+    std::vector<DeepReference::Value> orbit;
     orbit.reserve(static_cast<std::size_t>(std::min(steps, 1 << 20)) + 1);
-    orbit.push_back({FromMp<T>(x), FromMp<T>(y)});
+    orbit.push_back({Wide(x), Wide(y)});
     for (int n = 0; n < steps; ++n) {
         if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
             return orbit;
@@ -73,7 +82,7 @@ std::vector<Complex<T>> ReferenceOrbit(const MpReal& startX, const MpReal& start
         }
         mpfr_add(x.get(), x.get(), cX.get(), MPFR_RNDN);
         mpfr_add(y.get(), y.get(), cY.get(), MPFR_RNDN);
-        orbit.push_back({FromMp<T>(x), FromMp<T>(y)});
+        orbit.push_back({Wide(x), Wide(y)});
         mpfr_sqr(norm.get(), x.get(), MPFR_RNDN);
         mpfr_sqr(t.get(), y.get(), MPFR_RNDN);
         mpfr_add(norm.get(), norm.get(), t.get(), MPFR_RNDN);
@@ -109,6 +118,20 @@ struct Orbits {
     std::vector<Complex<T>> start;   // from the view's centre (a Julia set's; else empty)
     std::vector<Complex<T>> rebase;  // from 0: a pixel rebased goes on along it
     int startIndex = 0;              // where a pixel begins on `start`
+
+    explicit Orbits(const DeepReference& reference)
+        : start(Convert(reference.Start())),
+          rebase(Convert(reference.Rebase())),
+          startIndex(reference.StartIndex()) {}
+
+    static std::vector<Complex<T>> Convert(const std::vector<DeepReference::Value>& orbit) {
+        std::vector<Complex<T>> values;
+        values.reserve(orbit.size());
+        for (const DeepReference::Value& v : orbit) {
+            values.push_back({FromWide<T>(v.re), FromWide<T>(v.im)});
+        }
+        return values;
+    }
 };
 
 // The count of one pixel as IterateOrbit gives it, with its final z in (re, im); z is its
@@ -165,23 +188,13 @@ namespace {
 template <typename T>
 class DeepRun final : public DeepPicture::Columns {
   public:
-    DeepRun(const DeepView& v, int width, int height, bool smooth, const std::atomic<bool>* cancel)
-        : view_(v), height_(height), kernel_(v.iterations, v.exponent, smooth), cancel_(cancel) {
-        const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
-        const long bits = v.centerX.Bits();
-        const MpReal zero(bits);
-        const MpReal& cX = mandelbrot ? v.centerX : v.seedX;
-        const MpReal& cY = mandelbrot ? v.centerY : v.seedY;
-        // Steps enough for a pixel that never rebases: the Mandelbrot start is one step in.
-        const int steps = std::max(v.iterations, 0) + 1;
-        const int products = kernel_.rule == PowerRule::Square ? 1 : kernel_.multiplications;
-        orbits_.rebase = ReferenceOrbit<T>(zero, zero, cX, cY, products, steps, cancel);
-        if (mandelbrot) {
-            orbits_.startIndex = 1;  // the rebasing orbit, one step in: its value there is C
-        } else {
-            orbits_.start =
-                ReferenceOrbit<T>(v.centerX, v.centerY, cX, cY, products, steps, cancel);
-        }
+    DeepRun(const DeepView& v, int width, int height, bool smooth, const DeepReference& reference,
+            const std::atomic<bool>* cancel)
+        : view_(v),
+          height_(height),
+          kernel_(v.iterations, v.exponent, smooth),
+          cancel_(cancel),
+          orbits_(reference) {
         columns_ = Offsets(
             width, [&](int x) { return ColumnOffset(v, x, width); }, v.centerX, columnPoints_);
         rows_ = Offsets(
@@ -243,29 +256,85 @@ class DeepRun final : public DeepPicture::Columns {
 
 }  // namespace
 
+std::shared_ptr<const DeepReference> DeepReference::Make(const DeepView& view,
+                                                         const std::atomic<bool>* cancel) {
+    std::shared_ptr<DeepReference> made(new DeepReference);
+    made->view_ = view;
+    const bool mandelbrot = view.kind == FractalKind::Mandelbrot;
+    const MpReal zero(view.centerX.Bits());
+    const MpReal& cX = mandelbrot ? view.centerX : view.seedX;
+    const MpReal& cY = mandelbrot ? view.centerY : view.seedY;
+    // Steps enough for a pixel that never rebases: the Mandelbrot start is one step in.
+    const int steps = std::max(view.iterations, 0) + 1;
+    const KernelSetup kernel(view.iterations, view.exponent, false);
+    const int products = kernel.rule == PowerRule::Square ? 1 : kernel.multiplications;
+    made->rebase_ = ReferenceOrbit(zero, zero, cX, cY, products, steps, cancel);
+    if (!mandelbrot) {
+        made->start_ = ReferenceOrbit(view.centerX, view.centerY, cX, cY, products, steps, cancel);
+    }
+    if (Cancelled(cancel)) {
+        return nullptr;
+    }
+    return made;
+}
+
+namespace {
+
+// Whether ours, rounded to the precision of theirs, is theirs, with at least its bits.
+bool RoundsTo(const MpReal& ours, const MpReal& theirs) {
+    if (ours.Bits() < theirs.Bits()) {
+        return false;
+    }
+    MpReal rounded(theirs.Bits());
+    mpfr_set(rounded.get(), ours.get(), MPFR_RNDN);
+    return mpfr_equal_p(rounded.get(), theirs.get()) != 0;
+}
+
+}  // namespace
+
+bool DeepReference::Serves(const DeepView& view) const {
+    const bool julia = view.kind == FractalKind::Julia;
+    return view.kind == view_.kind && view.exponent == view_.exponent &&
+           view.iterations <= view_.iterations && RoundsTo(view_.centerX, view.centerX) &&
+           RoundsTo(view_.centerY, view.centerY) &&
+           (!julia || (RoundsTo(view_.seedX, view.seedX) && RoundsTo(view_.seedY, view.seedY)));
+}
+
 DeepPicture::DeepPicture(const DeepView& view, int width, int height, bool smooth,
-                         const std::atomic<bool>* cancel)
-    : smooth_(smooth) {
+                         const std::atomic<bool>* cancel,
+                         std::shared_ptr<const DeepReference> reference)
+    : smooth_(smooth), reference_(std::move(reference)) {
+    if (reference_ == nullptr) {
+        reference_ = DeepReference::Make(view, cancel);
+        if (reference_ == nullptr) {
+            return;  // cancelled: every column says so
+        }
+    } else if (!reference_->Serves(view)) {
+        throw std::invalid_argument("the deep reference does not serve the view");
+    }
     MpReal spacing(64, 2.5);
     mpfr_div(spacing.get(), spacing.get(), view.zoom.get(), MPFR_RNDN);
     mpfr_div_si(spacing.get(), spacing.get(), std::max(width, height), MPFR_RNDN);
     if (mpfr_cmp_d(spacing.get(), kWideSpacing) < 0) {
-        columns_ = std::make_unique<DeepRun<WideFloat>>(view, width, height, smooth, cancel);
+        columns_ =
+            std::make_unique<DeepRun<WideFloat>>(view, width, height, smooth, *reference_, cancel);
     } else {
-        columns_ = std::make_unique<DeepRun<double>>(view, width, height, smooth, cancel);
+        columns_ =
+            std::make_unique<DeepRun<double>>(view, width, height, smooth, *reference_, cancel);
     }
 }
 
 DeepPicture::~DeepPicture() = default;
 
 bool DeepPicture::Column(int x, double* values) const {
-    return columns_->Column(x, values);
+    return columns_ != nullptr && columns_->Column(x, values);
 }
 
 std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
                                unsigned threads, const std::atomic<bool>* cancel,
-                               const std::function<void(int columns)>& columnsDone) {
-    const DeepPicture picture(view, width, height, smooth, cancel);
+                               const std::function<void(int columns)>& columnsDone,
+                               std::shared_ptr<const DeepReference> reference) {
+    const DeepPicture picture(view, width, height, smooth, cancel, std::move(reference));
     std::vector<double> values(static_cast<std::size_t>(width) * height);
     std::atomic<int> next{0}, finished{0};
     auto work = [&](bool reporting) {

@@ -17,16 +17,53 @@
 #include <vector>
 
 #include "core/deep/deep_view.h"
+#include "core/deep/wide_float.h"
 
 class ColorMapper;
 
-// The reference orbits and the pixels' offsets of one deep picture of width x height, made once
-// (a serial computation in MPFR); then any thread computes any column. The view must pass
-// DeepProblem.
+// The reference orbits of a deep view, in MPFR at the view's precision and stored as WideFloat
+// (every value to 53 bits at any exponent): the Mandelbrot one from 0, and for a Julia set the
+// one from the view's centre too. Made once (a serial computation), then shared by every
+// picture it serves: every frame of a dive into one point draws from the reference made at the
+// final centre and the deepest frame's precision.
+class DeepReference {
+  public:
+    struct Value {
+        WideFloat re, im;
+    };
+
+    // The orbits for the view (which must pass DeepProblem); null when the cancel flag stopped
+    // them.
+    static std::shared_ptr<const DeepReference> Make(const DeepView& view,
+                                                     const std::atomic<bool>* cancel = nullptr);
+
+    // Whether the orbits serve the view: the same kind and exponent, the view's centre (and a
+    // Julia set's seed) the reference's own rounded to the view's precision, at least the
+    // view's precision and iteration limit. A view the reference serves is drawn as by a
+    // reference of its own (exactly so when the centre is exact at both precisions).
+    bool Serves(const DeepView& view) const;
+
+    const std::vector<Value>& Rebase() const { return rebase_; }  // from 0
+    const std::vector<Value>& Start() const { return start_; }    // a Julia set's; else empty
+    // Where a pixel begins on Start(), or on Rebase() when Start() is empty.
+    int StartIndex() const { return start_.empty() ? 1 : 0; }
+
+  private:
+    DeepReference() = default;
+
+    DeepView view_;
+    std::vector<Value> rebase_, start_;
+};
+
+// The reference orbits and the pixels' offsets of one deep picture of width x height, then any
+// thread computes any column. The view must pass DeepProblem. A reference, if given, must
+// serve the view (DeepReference::Serves; std::invalid_argument otherwise); without one the
+// picture makes its own.
 class DeepPicture {
   public:
     DeepPicture(const DeepView& view, int width, int height, bool smooth,
-                const std::atomic<bool>* cancel = nullptr);
+                const std::atomic<bool>* cancel = nullptr,
+                std::shared_ptr<const DeepReference> reference = nullptr);
     ~DeepPicture();
     DeepPicture(const DeepPicture&) = delete;
     DeepPicture& operator=(const DeepPicture&) = delete;
@@ -36,11 +73,14 @@ class DeepPicture {
     // flag stopped it.
     bool Column(int x, double* values) const;
     bool Smooth() const { return smooth_; }
+    // The orbits drawn from; null when a cancel stopped their making.
+    const std::shared_ptr<const DeepReference>& Reference() const { return reference_; }
 
     struct Columns;  // the deltas' arithmetic: doubles, or WideFloat below their range
 
   private:
     bool smooth_;
+    std::shared_ptr<const DeepReference> reference_;
     std::unique_ptr<Columns> columns_;
 };
 
@@ -50,7 +90,8 @@ class DeepPicture {
 // Empty when cancel (if given) was set.
 std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
                                unsigned threads, const std::atomic<bool>* cancel = nullptr,
-                               const std::function<void(int columns)>& columnsDone = {});
+                               const std::function<void(int columns)>& columnsDone = {},
+                               std::shared_ptr<const DeepReference> reference = nullptr);
 
 // Blue, green, red for a value, as the double kernels colour theirs.
 void PaintDeepValue(double value, const ColorMapper& mapper, bool smooth, std::uint8_t* pixel);

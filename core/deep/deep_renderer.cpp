@@ -1,6 +1,7 @@
 #include "core/deep/deep_renderer.h"
 
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "core/deep/deep_render.h"
@@ -18,8 +19,13 @@ class CDeep final : public Kind {
     // The reference orbits are made here, on the caller's thread: a limit too large for the
     // memory throws std::bad_alloc to the caller, not in a worker.
     CDeep(const RendererSettings& settings, const DeepView& view,
-          std::shared_ptr<RenderObserver> observer)
-        : Kind(settings.width, settings.height, std::move(observer)), view_(view) {
+          std::shared_ptr<RenderObserver> observer, std::shared_ptr<const DeepReference> reference)
+        : Kind(settings.width, settings.height, std::move(observer)),
+          view_(view),
+          reference_(std::move(reference)) {
+        if (reference_ != nullptr && !reference_->Serves(view_)) {
+            throw std::invalid_argument("the deep reference does not serve the view");
+        }
         this->ApplyView(settings.view);
         this->ApplyColoring(settings.coloring);
         this->AcceptHelp();
@@ -75,8 +81,9 @@ class CDeep final : public Kind {
                 mpfr_set_d(view_.seedX.get(), now.seedX, MPFR_RNDN);
                 mpfr_set_d(view_.seedY.get(), now.seedY, MPFR_RNDN);
             }
+            const bool shared = reference_ != nullptr && reference_->Serves(view_);
             picture_ = std::make_unique<DeepPicture>(view_, this->width, this->height, Smooth(),
-                                                     &this->cancel);
+                                                     &this->cancel, shared ? reference_ : nullptr);
             if (this->cancel.load()) {
                 picture_.reset();
             }
@@ -85,6 +92,7 @@ class CDeep final : public Kind {
     }
 
     DeepView view_;  // the centre and zoom drawn, and what the picture was made for
+    std::shared_ptr<const DeepReference> reference_;  // given to serve the view, or null
     std::mutex lock_;
     std::unique_ptr<DeepPicture> picture_;
 };
@@ -92,9 +100,12 @@ class CDeep final : public Kind {
 }  // namespace
 
 std::unique_ptr<CFractal> MakeDeepRenderer(const RendererSettings& settings, const DeepView& view,
-                                           std::shared_ptr<RenderObserver> observer) {
+                                           std::shared_ptr<RenderObserver> observer,
+                                           std::shared_ptr<const DeepReference> reference) {
     if (settings.kind == FractalKind::Julia) {
-        return std::make_unique<CDeep<CJulia>>(settings, view, std::move(observer));
+        return std::make_unique<CDeep<CJulia>>(settings, view, std::move(observer),
+                                               std::move(reference));
     }
-    return std::make_unique<CDeep<CMandelbrot>>(settings, view, std::move(observer));
+    return std::make_unique<CDeep<CMandelbrot>>(settings, view, std::move(observer),
+                                                std::move(reference));
 }

@@ -11,6 +11,7 @@
 #include "core/engine/fractal_kind.h"
 
 class CFractal;
+class DeepReference;
 
 // What MakeDeepRenderer throws when the picture was had but its reference orbits (as long as
 // the iteration limit) were not.
@@ -18,6 +19,11 @@ struct DeepReferenceShortage : std::bad_alloc {};
 
 // A renderer of the settings' kind, size and colouring drawing view (which must pass
 // DeepProblem, with the settings' iteration limit, exponent and seed). Throws std::bad_alloc
-// when the picture cannot be had, DeepReferenceShortage when its reference orbits cannot.
-std::unique_ptr<CFractal> MakeDeepRenderer(const RendererSettings& settings, const DeepView& view,
-                                           std::shared_ptr<RenderObserver> observer = nullptr);
+// when the picture cannot be had, DeepReferenceShortage when its reference orbits cannot. A
+// reference, if given, is drawn from while it serves the view (DeepReference::Serves: a later
+// limit, exponent or seed beyond it makes one of the renderer's own); std::invalid_argument
+// when it does not serve the view at the start.
+std::unique_ptr<CFractal> MakeDeepRenderer(
+    const RendererSettings& settings, const DeepView& view,
+    std::shared_ptr<RenderObserver> observer = nullptr,
+    std::shared_ptr<const DeepReference> reference = nullptr);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,39 @@ TEST(DeepRender, ValuesAreTheSameForAnyNumberOfWorkers) {
     EXPECT_EQ(DeepValues(v, 64, 51, true, 5), one);
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(DeepValues(v, 64, 51, true, 2, &cancel).empty());
+}
+
+TEST(DeepRender, ASharedReferenceDrawsAsTheViewsOwn) {
+    const DeepView v = Decimal("0", "1", "1e100", 3000);
+    // The deepest frame of a dive to c = i: more bits, a higher limit, the same centre.
+    DeepView deepest = Decimal("0", "1", "1e300", 4000);
+    const std::shared_ptr<const DeepReference> reference = DeepReference::Make(deepest);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_GT(deepest.centerX.Bits(), v.centerX.Bits());
+    EXPECT_EQ(DeepValues(v, 64, 51, true, 3, nullptr, {}, reference),
+              DeepValues(v, 64, 51, true, 3));
+    const DeepPicture picture(v, 64, 51, false, nullptr, reference);
+    EXPECT_EQ(picture.Reference(), reference);
+
+    struct Case {
+        const char* name;
+        void (*change)(DeepView&);
+    } unserved[] = {
+        {"another centre", [](DeepView& w) { w.centerY.Read("1.000000000000000000000001"); }},
+        {"a higher limit", [](DeepView& w) { w.iterations = 4001; }},
+        {"another exponent", [](DeepView& w) { w.exponent = 3; }},
+        {"a Julia set", [](DeepView& w) { w.kind = FractalKind::Julia; }},
+        {"more bits", [](DeepView& w) { w.centerX = MpReal(w.centerX.Bits() + 1000); }},
+    };
+    for (const Case& c : unserved) {
+        DeepView w = Decimal("0", "1", "1e100", 3000);
+        c.change(w);
+        EXPECT_FALSE(reference->Serves(w)) << c.name;
+        EXPECT_THROW(DeepPicture(w, 8, 8, false, nullptr, reference), std::invalid_argument)
+            << c.name;
+    }
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(DeepReference::Make(deepest, &cancel), nullptr);
 }
 
 }  // namespace
