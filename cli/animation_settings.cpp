@@ -459,6 +459,9 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
         return s;
     }
     s.picture = *picture.settings;
+    if (!s.picture.values.empty()) {
+        throw BadValue("--values", "writes the iteration values of a picture, not of animations");
+    }
     if (s.picture.deep) {
         throw BadValue("--zoom", "animations do not go past double precision yet");
     }

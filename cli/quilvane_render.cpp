@@ -1,4 +1,5 @@
-// quilvane-render: renders a fractal picture to a BMP file, or an animation to a video or a
+// quilvane-render: renders a fractal picture to a BMP or PNG file (and its iteration values to an
+// OpenEXR file), or an animation to a video or a
 // series of BMP files (or a range of its frames), or joins such ranges' videos, from the
 // command line.
 #include <unistd.h>
@@ -6,11 +7,14 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "cli/animation_command.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
+#include "core/deep/deep_renderer.h"
+#include "core/output/exr_file.h"
 #include "core/output/picture_file.h"
 #include "core/params/scene_file.h"
 
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
         if (const WriteStatus saved = WriteSceneFile(s.saveParams, written); !saved.ok()) {
             return Fail(saved.message);
         }
-        if (s.output.empty()) {
+        if (s.output.empty() && s.values.empty()) {
             return 0;
         }
     }
@@ -66,16 +70,21 @@ int main(int argc, char** argv) {
         return Fail(problem);
     }
     // Opened before rendering, so no computing time is spent on a file that cannot be written.
-    FileReplacement file(s.output);
-    if (!file.ok()) {
-        return Fail(file.status().message);
+    std::optional<FileReplacement> picture, values;
+    for (auto [file, path] : {std::pair{&picture, &s.output}, std::pair{&values, &s.values}}) {
+        if (!path->empty() && !file->emplace(*path).ok()) {
+            return Fail((*file)->status().message);
+        }
     }
 
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     std::unique_ptr<CFractal> renderer;
     try {
-        renderer = MakeRendererFor(s);
+        renderer = MakeRendererFor(s, values.has_value());
         RenderPicture(*renderer, s.threads, terminal ? ShowProgress : std::function<void(int)>{});
+    } catch (const DeepReferenceShortage&) {
+        return Fail("not enough memory for the deep path's reference orbit of up to " +
+                    std::to_string(s.iterations) + " iterations");
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for a " + SizeText(s) + " picture");
     } catch (const std::system_error& e) {
@@ -85,9 +94,16 @@ int main(int argc, char** argv) {
         std::fputs("\n", stderr);
     }
 
-    const std::string scene = IsPngPath(s.output) ? SceneText(SceneOfSettings(s)) : "";
-    if (const WriteStatus written = WritePicture(file, *renderer, scene); !written.ok()) {
-        return Fail(written.message);
+    if (picture) {
+        const std::string scene = IsPngPath(s.output) ? SceneText(SceneOfSettings(s)) : "";
+        if (const WriteStatus written = WritePicture(*picture, *renderer, scene); !written.ok()) {
+            return Fail(written.message);
+        }
+    }
+    if (values) {
+        if (const WriteStatus written = WriteValuesExr(*values, *renderer); !written.ok()) {
+            return Fail(written.message);
+        }
     }
     return 0;
 }

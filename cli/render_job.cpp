@@ -98,16 +98,18 @@ FractalView RequestedView(const RenderSettings& s) {
     return v;
 }
 
-std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s) {
+std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s, bool keepValues) {
     RendererSettings settings = DefaultSettings(s.fractal, s.width, s.height);
     settings.view = RequestedView(s);
     ChoosePalette(s, settings.coloring);
     settings.coloring.smoothColoring = s.smoothColoring ? 1 : 0;
     settings.coloring.blurMode = s.blurMode;
-    if (s.deep) {
-        return MakeDeepRenderer(settings, RequestedDeepView(s));
+    std::unique_ptr<CFractal> renderer =
+        s.deep ? MakeDeepRenderer(settings, RequestedDeepView(s)) : MakeRenderer(settings, nullptr);
+    if (keepValues) {
+        renderer->KeepIterationValues();
     }
-    return MakeRenderer(settings, nullptr);
+    return renderer;
 }
 
 void RenderPicture(CFractal& renderer, unsigned threads,

@@ -19,9 +19,11 @@ FractalView RequestedView(const RenderSettings& settings);
 // precision (a seed typed with them too), with the iteration limit and exponent.
 DeepView RequestedDeepView(const RenderSettings& settings);
 
-// A renderer of the settings' size, view, palette and colouring, not yet computed. Throws
-// std::bad_alloc when its picture cannot be allocated.
-std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& settings);
+// A renderer of the settings' size, view, palette and colouring, not yet computed, keeping its
+// pixels' iteration values when asked (for --values). Throws std::bad_alloc when its picture
+// cannot be allocated, DeepReferenceShortage (deep_renderer.h) when a deep view's reference
+// orbits cannot.
+std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& settings, bool keepValues = false);
 
 // The scene of the settings' picture, for a parameter file or a PNG: a deep view with the
 // decimals of its centre, zoom and seed as given.

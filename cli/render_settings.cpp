@@ -139,7 +139,7 @@ double ReadBandSize(const std::string& option, const std::string& text) {
 // option and for rejecting infinities and trailing rubbish.
 struct RawOptions {
     std::string fractal, size, center, zoom, iterations, exponent, seed, palette, paletteColors,
-        interval, increment, coloring, blur, threads, output, params, saveParams;
+        interval, increment, coloring, blur, threads, output, params, saveParams, values;
 };
 
 void DefineOptions(CLI::App& app, RawOptions& raw) {
@@ -162,15 +162,19 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
            "centre of the view (default the fractal's own: -0.75,0 or 0,0); decimals of any length "
            "up to 10000 characters for deep views")
         ->type_name("X,Y");
-    app.add_option("--zoom", raw.zoom,
-                   "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1); up to "
-                   "1e10000. Where doubles no longer set the pixels apart (from about 1e10), a "
-                   "deep path in arbitrary precision draws whole exponents of 2 or more")
+    app.add_option(
+           "--zoom", raw.zoom,
+           "magnification, above 0: the view is 3/Z wide and 2.5/Z high (default 1); up to "
+           "1e10000. Where doubles no longer set the pixels apart (from about 1e10), a "
+           "deep path in arbitrary precision draws whole exponents of 2 or more (others are "
+           "refused there)")
         ->type_name("Z");
     app.add_option("--iterations", raw.iterations,
                    "iteration limit, 0 or more (default 64 for mandelbrot, 128 for julia)")
         ->type_name("N");
-    app.add_option("--exponent", raw.exponent, "the exponent p of z <- z^p + c (default 2)")
+    app.add_option("--exponent", raw.exponent,
+                   "the exponent p of z <- z^p + c, -1000 to 1000 (default 2); on a deep view "
+                   "a whole number 2 or more, a fractional one is refused there")
         ->type_name("P");
     app.add_option(
            "--seed", raw.seed,
@@ -205,9 +209,18 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
         ->type_name("N");
     // Checked after parsing, so that a mistyped option is the one reported.
     app.add_option("--output", raw.output,
-                   "the picture to write, required: a PNG (with its parameters) when the name "
-                   "ends in .png, else a BMP (an existing one is replaced)")
+                   "the picture to write, required unless --values or --save-params is given: a "
+                   "PNG (with its parameters) when the name ends in .png, else a BMP (an "
+                   "existing one is replaced)")
         ->type_name("FILE.bmp");
+    app.add_option("--values", raw.values,
+                   "also writes each pixel's iteration value as an OpenEXR file from the same "
+                   "render (alone, without --output: only the values): channel N (uint32) the "
+                   "classic count, or the smooth value's whole part, 4294967295 inside; channel "
+                   "NF (float) the smooth value's fraction, only with --coloring smooth at "
+                   "exponent 2; the first line is the picture's top. Pictures only, not "
+                   "animations")
+        ->type_name("FILE.exr");
 }
 
 // A view whose numbers overflow would come out blank: refused, naming what placed it.
@@ -446,11 +459,20 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
         }
         s.threads = static_cast<unsigned>(threads);
     }
-    if (raw.output.empty() && raw.saveParams.empty()) {
+    if (raw.output.empty() && raw.saveParams.empty() && raw.values.empty()) {
         throw BadValue("--output", "the BMP file to write is missing");
+    }
+    if (!raw.values.empty()) {
+        if (!HasEnding(raw.values, ".exr")) {
+            throw BadValue("--values", Quoted(raw.values) + " is not an OpenEXR file name (.exr)");
+        }
+        if (raw.values == raw.output) {
+            throw BadValue("--values", Quoted(raw.values) + " is the picture of --output too");
+        }
     }
     s.output = raw.output;
     s.saveParams = raw.saveParams;
+    s.values = raw.values;
     if (s.deep) {
         RefuseUndrawableDeepView(s, raw);
     }
@@ -493,7 +515,8 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
                  "quilvane-render"};
     app.footer(
         "Without --center and --zoom the picture shows the fractal's own view (3 wide, 2.5 "
-        "high).\nExit codes: 0 written, 1 the picture could not be made or written, 2 a bad "
+        "high).\nExit codes: 0 written, 1 the picture or its values could not be made or written, "
+        "2 a bad "
         "command line.\nProgress is shown on the standard error when it is a terminal.");
     app.formatter(std::make_shared<UsageFormatter>());
     RawOptions raw;

@@ -38,8 +38,9 @@ struct RenderSettings {
     bool smoothColoring = false;
     int blurMode = 0;
     unsigned threads = 0;    // 0: every processor the process may use
-    std::string output;      // empty only when saveParams is given: no picture then
+    std::string output;      // empty only when saveParams or values is given: no picture then
     std::string saveParams;  // where to write the scene of the run, if anywhere
+    std::string values;      // where to write the picture's iteration values (OpenEXR), if anywhere
 };
 
 // What the command line asks for: settings to render, or a text to print and an exit code

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libhwy-dev libmpfr-dev libpng-dev libtomlplusplus-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+          libcli11-dev libhwy-dev libmpfr-dev libpng-dev libopenexr-dev libtomlplusplus-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           ffmpeg qt6-base-dev libgl-dev imagemagick xvfb xdotool locales
           fonts-liberation2 fonts-dejavu-core fonts-urw-base35 parallel
           slurm-wlm munge)

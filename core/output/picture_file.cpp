@@ -1,5 +1,7 @@
 #include "core/output/picture_file.h"
 
+#include <algorithm>
+
 #include "core/output/bmp_writer.h"
 
 #include <cctype>
@@ -32,15 +34,17 @@ std::string PictureSizeProblem(long long width, long long height) {
     return BitmapSizeProblem(width, height);
 }
 
-bool IsPngPath(std::string_view path) {
-    if (path.size() < 4) {
+bool HasEnding(std::string_view path, std::string_view ending) {
+    if (path.size() < ending.size()) {
         return false;
     }
-    std::string ending(path.substr(path.size() - 4));
-    for (char& c : ending) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return ending == ".png";
+    return std::equal(ending.begin(), ending.end(), path.end() - ending.size(), [](char e, char c) {
+        return e == std::tolower(static_cast<unsigned char>(c));
+    });
+}
+
+bool IsPngPath(std::string_view path) {
+    return HasEnding(path, ".png");
 }
 
 WriteStatus WritePicture(FileReplacement& file, const CFractal& renderer, std::string_view scene) {

@@ -21,6 +21,8 @@ PictureSizeFit FitOfPictureSize(long long width, long long height);
 // BMP file (4 GiB at most)"); empty when it fits.
 std::string PictureSizeProblem(long long width, long long height);
 
+// Whether path ends in ending (given in lower case), in any case.
+bool HasEnding(std::string_view path, std::string_view ending);
 // Whether path names a PNG picture (it ends in ".png", in any case); every other name is a BMP.
 bool IsPngPath(std::string_view path);
 

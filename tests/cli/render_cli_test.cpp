@@ -17,6 +17,8 @@
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/iteration_values.h"
+#include "tests/core/output/exr_contents.h"
 #include "tests/core/output/scratch_dir.h"
 #include "tests/sanitizer.h"
 
@@ -264,7 +266,12 @@ TEST_F(RenderProgram, WhatCannotBeMadeOrWrittenExitsWith1) {
         // 1.2 GB of pixels within 400 MB of address space.
         {{"--size", "20000x20000", "--threads", "1", "--output", kept},
          "ulimit -v 400000; ",
-         "not enough memory"},
+         "not enough memory for a 20000x20000 picture"},
+        // A deep centre in a bulb: the reference orbit runs to the limit, 32 GB of it.
+        {{"--center", "-1,0", "--zoom", "1e20", "--iterations", "2000000000", "--threads", "1",
+          "--output", kept},
+         "ulimit -v 400000; ",
+         "not enough memory for the deep path's reference orbit of up to 2000000000 iterations"},
     };
     for (const Case& c : cases) {
         if (kUnderSanitizer && c.prefix.find("ulimit -v") != std::string::npos) {
@@ -472,6 +479,81 @@ TEST_F(RenderProgram, ADeepViewKeepsEveryDigitOfItsCentreThroughItsFiles) {
               0)
         << err;
     EXPECT_NE(BmpPixels(dir / "c.bmp"), original);
+}
+
+// The values a renderer kept, row by row from the bottom row.
+std::vector<double> KeptValues(const CFractal& r) {
+    const IterationValues* kept = r.CompleteValues();
+    EXPECT_NE(kept, nullptr);
+    std::vector<double> values(static_cast<std::size_t>(r.width) * r.height);
+    for (int x = 0; kept != nullptr && x < r.width; ++x) {
+        for (int y = 0; y < r.height; ++y) {
+            values[static_cast<std::size_t>(y) * r.width + x] = kept->Column(x)[y];
+        }
+    }
+    return values;
+}
+
+TEST_F(RenderProgram, ValuesComeFromTheRunThatMadeThePicture) {
+    const std::vector<Args> views = {
+        {"--center", "-0.75,0.1", "--zoom", "3", "--coloring", "smooth", "--iterations", "300"},
+        {"--center", "0,1", "--zoom", "1e30", "--iterations", "3000", "--blur", "light"},
+    };
+    for (const Args& view : views) {
+        SCOPED_TRACE(view[1] + " " + view[3]);
+        Args args = view;
+        args.insert(args.end(), {"--size", "48x40", "--threads", "3"});
+        const RenderSettings settings = Settings(args);
+        const auto renderer = MakeRendererFor(settings, true);
+        RenderPicture(*renderer, 2);
+
+        const fs::path values = dir / "v.exr", picture = dir / "p.bmp", alone = dir / "a.exr";
+        Args both = args;
+        both.insert(both.end(), {"--values", values.string(), "--output", picture.string()});
+        ASSERT_EQ(Run(both), 0) << err;
+        const ExrContents c = ReadExr(values);
+        EXPECT_EQ(c.channels.count("NF"), settings.smoothColoring ? 1u : 0u);
+        EXPECT_EQ(c.samples, TopFirst(KeptValues(*renderer), 48, 40));
+        EXPECT_EQ(BmpPixels(picture), Bytes(renderer->pixels, *renderer));
+
+        // Only the values, the same file.
+        Args only = args;
+        only.insert(only.end(), {"--values", alone.string()});
+        ASSERT_EQ(Run(only), 0) << err;
+        EXPECT_EQ(ReadFile(alone), ReadFile(values));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.exr", "p.bmp", "v.exr"}));
+        fs::remove(alone);
+    }
+}
+
+TEST_F(RenderProgram, ValuesThatCannotBeWrittenLeaveTheFilesSavedBefore) {
+    const std::string kept = (dir / "kept.exr").string(), picture = (dir / "kept.bmp").string();
+    std::ofstream(kept) << "values saved before";
+    std::ofstream(picture) << "picture saved before";
+    fs::create_directory(dir / "folder.exr");
+    const struct {
+        std::string values, prefix, fragment;
+    } cases[] = {
+        {(dir / "missing" / "v.exr").string(), "",
+         "Cannot create " + (dir / "missing" / "v.exr").string() + ": No such file or directory"},
+        {(dir / "folder.exr").string(), "", ": Is a directory"},
+        // Smooth fractions hardly compress: far beyond 100 KiB.
+        {kept, "ulimit -f 100; ", "Cannot write " + kept + ": File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        const Args args = {"--coloring", "smooth", "--values", c.values};
+        EXPECT_EQ(Run(args, c.prefix), 1) << err;
+        EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+        Args withPicture = args;
+        withPicture.insert(withPicture.end(), {"--output", picture});
+        if (c.prefix.empty()) {  // refused before the picture is rendered
+            EXPECT_EQ(Run(withPicture, c.prefix), 1) << err;
+        }
+    }
+    EXPECT_EQ(ReadFile(kept), "values saved before");
+    EXPECT_EQ(ReadFile(picture), "picture saved before");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.exr", "kept.bmp", "kept.exr"}));
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ TEST(RenderSettings, BadCommandLinesNameTheCulpritAndExitWith2) {
         {{ok, "--center", "1e300,0"}, "--center: '1e300,0' places a view too large"},
         {{ok, "--center", "1.7e308,0", "--zoom", "1e-8"}, "--center and --zoom:"},
         {{ok, "--fractal", "julia", "--center", "0,-1.7e308", "--zoom", "0.5"}, "--center and"},
+        {{ok, "--values", "v.png"}, "--values: 'v.png' is not an OpenEXR file name (.exr)"},
+        {{"--output", "v.EXR", "--values", "v.EXR"}, "--values: 'v.EXR' is the picture of"},
+        {{"--values="}, "--values: the value is empty"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -168,7 +171,7 @@ TEST(RenderSettings, HelpListsEveryOption) {
     for (const char* option :
          {"--fractal", "--size", "--center", "--zoom", "--iterations", "--exponent", "--seed",
           "--palette", "--palette-colors", "--interval", "--increment", "--coloring", "--blur",
-          "--threads", "--output"}) {
+          "--threads", "--output", "--values"}) {
         EXPECT_NE(outcome.text.find(option), std::string::npos) << option;
     }
 }

@@ -18,6 +18,7 @@
 #include "core/engine/render_pool.h"
 #include "core/engine/simd_kernel.h"
 #include "core/messages/private_messages.h"
+#include "tests/core/engine/deep_scene.h"
 
 using namespace winsys;
 
@@ -181,13 +182,7 @@ TEST(DeepRecolouring, KeepsTheDeepValuesAndRecoloursLikeAFreshRender) {
     RenderThreadPool pool{4};
     RenderBatch batch{pool};
     for (const bool smooth : {false, true}) {
-        DeepView view;
-        ASSERT_TRUE(ReadDeepView("0", "1", "1e20", 40, view));
-        view.iterations = 3000;
-        RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, 48, 40);
-        settings.view =
-            PlacedView(view.centerX.ToDouble(), view.centerY.ToDouble(), 1e20, view.iterations, 2);
-        settings.coloring.smoothColoring = smooth ? 1 : 0;
+        auto [view, settings] = DeepSceneAtI(smooth);
         auto make = [&] {
             auto f = MakeDeepRenderer(settings, view);
             f->batch = &batch;
