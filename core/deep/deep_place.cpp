@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/engine/fractal.h"
+
 namespace {
 
 MpReal AtLeast(const MpReal& value, long bits) {
@@ -11,13 +13,32 @@ MpReal AtLeast(const MpReal& value, long bits) {
     return raised;
 }
 
-}  // namespace
-
-bool operator==(const DeepPlace& a, const DeepPlace& b) {
-    return mpfr_equal_p(a.centerX.get(), b.centerX.get()) != 0 &&
-           mpfr_equal_p(a.centerY.get(), b.centerY.get()) != 0 &&
-           mpfr_equal_p(a.zoom.get(), b.zoom.get()) != 0;
+// value + numerator / (denominator * zoom) at bits; the sum is the one rounding that counts.
+MpReal Moved(const MpReal& value, long numerator, long denominator, const MpReal& zoom, long bits) {
+    MpReal offset(bits), scale(bits + 64);
+    mpfr_mul_si(scale.get(), zoom.get(), denominator, MPFR_RNDN);
+    mpfr_set_si(offset.get(), numerator, MPFR_RNDN);
+    mpfr_div(offset.get(), offset.get(), scale.get(), MPFR_RNDN);
+    MpReal moved(bits);
+    mpfr_add(moved.get(), value.get(), offset.get(), MPFR_RNDN);
+    return moved;
 }
+
+// The zoom numerator / denominator times place's, and the bits a place of it is held at.
+MpReal ScaledZoom(const DeepPlace& place, long numerator, long denominator, int height,
+                  long& bits) {
+    MpReal guess(64);
+    mpfr_mul_si(guess.get(), place.zoom.get(), numerator, MPFR_RNDN);
+    mpfr_div_si(guess.get(), guess.get(), denominator, MPFR_RNDN);
+    bits = DeepPrecision(guess, height);
+    MpReal zoom(bits + 64);
+    mpfr_mul_si(zoom.get(), place.zoom.get(), numerator, MPFR_RNDN);
+    MpReal rounded(bits);
+    mpfr_div_si(rounded.get(), zoom.get(), denominator, MPFR_RNDN);
+    return rounded;
+}
+
+}  // namespace
 
 std::string DecimalText(const MpReal& value) {
     if (value.IsZero()) {
@@ -118,4 +139,30 @@ DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView&
     deep.seedX = MpReal(bits, view.seedX);
     deep.seedY = MpReal(bits, view.seedY);
     return deep;
+}
+
+DeepPlace ZoomedPlace(const DeepPlace& place, const ZoomRectangle& r, int width, int height) {
+    long bits = 0;
+    MpReal zoom = ScaledZoom(place, width, r.width, height, bits);
+    // The middle's offsets from the centre: 3 (2 left + w - W) / (2 W zoom) across, and
+    // 5 (H - 2 top - h) / (4 H zoom) up, the screen's top being the view's top.
+    const long across = 3L * (2L * r.left + r.width - width);
+    const long up = 5L * (static_cast<long>(height) - 2L * r.top - r.height);
+    DeepPlace zoomed{Moved(place.centerX, across, 2L * width, place.zoom, bits),
+                     Moved(place.centerY, up, 4L * height, place.zoom, bits), std::move(zoom)};
+    return zoomed;
+}
+
+DeepPlace WidenedPlace(const DeepPlace& place, int height) {
+    long bits = 0;
+    MpReal zoom = ScaledZoom(place, 2, 3, height, bits);
+    DeepPlace widened{MpReal(bits), MpReal(bits), std::move(zoom)};
+    mpfr_set(widened.centerX.get(), place.centerX.get(), MPFR_RNDN);
+    mpfr_set(widened.centerY.get(), place.centerY.get(), MPFR_RNDN);
+    return widened;
+}
+
+bool ViewNeedsDeepPath(const FractalView& view, int width, int height) {
+    const DeepPlace place = PlaceOfView(view, 64);
+    return DeepPathNeeded(place.centerX, place.centerY, place.zoom, width, height);
 }

@@ -1,5 +1,5 @@
-// Where a view stands when it may lie past doubles: its centre and zoom in MPFR, as the value
-// the explorer's history, a flight's keys and the dialogs hold. The bounds follow from it by
+// What is done with a DeepPlace (core/numbers/place.h), the value the explorer's history, a
+// flight's keys and the dialogs hold. The bounds follow from it by
 // the rule of every view (3 / zoom wide, 2.5 / zoom high around the centre); the iteration
 // limit, exponent and seed stay with the double view beside it.
 //
@@ -12,14 +12,9 @@
 
 #include "core/deep/deep_view.h"
 #include "core/engine/fractal_view.h"
+#include "core/numbers/place.h"
 
-struct DeepPlace {
-    MpReal centerX{64}, centerY{64};
-    MpReal zoom{64, 1};
-
-    // The same numbers, whatever precision each is held at.
-    friend bool operator==(const DeepPlace& a, const DeepPlace& b);
-};
+struct ZoomRectangle;
 
 // The shortest decimal that reads back (MpReal::Read at value's precision) as value: plain
 // digits for magnitudes from 1e-6 to 1e21, else d.ddde[-]x; "0" for zero.
@@ -37,3 +32,17 @@ DeepPlace PlaceOfView(const FractalView& view, long bits);
 // The deep view of place for kind, with the double view's limit, exponent and seed; its
 // numbers at the place's precision raised to what height rows need.
 DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView& view, int height);
+
+// The place that a drag's rectangle of a width x height picture of place zooms into: the
+// rectangle's middle, and the zoom times width / the rectangle's width, each rounded once, at
+// DeepPrecision(new zoom, height) bits, the precision a decimal of it reads back at.
+DeepPlace ZoomedPlace(const DeepPlace& place, const ZoomRectangle& rectangle, int width,
+                      int height);
+
+// Out to half as wide again about the same centre (the zoom divided by 1.5), at
+// DeepPrecision(new zoom, height) bits.
+DeepPlace WidenedPlace(const DeepPlace& place, int height);
+
+// Whether a width x height picture of the double view needs the deep path (DeepPathNeeded of
+// its place).
+bool ViewNeedsDeepPath(const FractalView& view, int width, int height);

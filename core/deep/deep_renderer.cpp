@@ -1,9 +1,13 @@
 #include "core/deep/deep_renderer.h"
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "core/deep/deep_place.h"
 #include "core/deep/deep_render.h"
 #include "core/engine/color_mapping.h"
 #include "core/engine/iteration_values.h"
@@ -22,11 +26,13 @@ class CDeep final : public Kind {
           std::shared_ptr<RenderObserver> observer, std::shared_ptr<const DeepReference> reference)
         : Kind(settings.width, settings.height, std::move(observer)),
           view_(view),
-          reference_(std::move(reference)) {
+          reference_(std::move(reference)),
+          place_{view.centerX, view.centerY, view.zoom} {
         if (reference_ != nullptr && !reference_->Serves(view_)) {
             throw std::invalid_argument("the deep reference does not serve the view");
         }
         this->ApplyView(settings.view);
+        placed_ = this->View();
         this->ApplyColoring(settings.coloring);
         this->AcceptHelp();
         try {
@@ -36,7 +42,17 @@ class CDeep final : public Kind {
         }
     }
 
-    // The view is fixed, so kept values of the same double view, size and method are its own.
+    std::optional<DeepPlace> Place() const override {
+        const FractalView now = this->View();
+        if (now.xMin != placed_.xMin || now.xMax != placed_.xMax || now.yMin != placed_.yMin ||
+            now.yMax != placed_.yMax || now.zoom != placed_.zoom) {
+            return std::nullopt;  // placed by its doubles since
+        }
+        return place_;
+    }
+    bool DrawsDeep() const override { return true; }
+
+    // Kept values serve a run of the same place (ValuesKey), double view, size and method.
     void RenderShare(const ColumnShare& share) override {
         bool recolour = false;
         IterationValues* kept = this->BeginValuesPart(recolour);
@@ -60,7 +76,41 @@ class CDeep final : public Kind {
         });
     }
 
+  protected:
+    void ZoomInto(const ZoomRectangle& rectangle) override {
+        MoveTo(ZoomedPlace(PlaceNow(), rectangle, this->width, this->height));
+    }
+    void WidenView() override { MoveTo(WidenedPlace(PlaceNow(), this->height)); }
+    void ReturnTo(const ViewHistory::Entry& entry) override {
+        Kind::ReturnTo(entry);  // the doubles as they were, bit for bit
+        if (entry.place) {
+            place_ = *entry.place;
+            placed_ = this->View();
+        }
+    }
+
   private:
+    DeepPlace PlaceNow() const {
+        if (std::optional<DeepPlace> place = Place()) {
+            return *std::move(place);
+        }
+        const FractalView now = this->View();
+        return PlaceOfView(now, DeepPrecision(MpReal(64, now.zoom), this->height));
+    }
+
+    // The doubles of a place as every deep view rounds them (the command line, parameter
+    // files).
+    void MoveTo(DeepPlace place) {
+        FractalView v = this->View();
+        const FractalView rounded =
+            PlacedView(place.centerX.ToDouble(), place.centerY.ToDouble(),
+                       std::min(place.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                       v.iterations, v.exponent);
+        this->PlaceBounds(rounded);
+        place_ = std::move(place);
+        placed_ = this->View();
+    }
+
     bool Smooth() const {
         return KernelSetup(this->iterations, this->exponent, this->smoothColoring != 0).smooth;
     }
@@ -71,6 +121,19 @@ class CDeep final : public Kind {
     const DeepPicture* Picture() {
         std::lock_guard guard(lock_);
         const FractalView now = this->View();
+        if (DeepPlace place = PlaceNow();
+            !(place == DeepPlace{view_.centerX, view_.centerY, view_.zoom})) {
+            DeepView moved = DeepViewAt(place, this->kKind, now, this->height);
+            // The seed as it was read, at no fewer bits than the centre.
+            for (auto [to, from] :
+                 {std::pair{&moved.seedX, &view_.seedX}, std::pair{&moved.seedY, &view_.seedY}}) {
+                mpfr_prec_round(from->get(), std::max(from->Bits(), moved.centerX.Bits()),
+                                MPFR_RNDN);
+                *to = std::move(*from);
+            }
+            view_ = std::move(moved);
+            picture_.reset();
+        }
         if (picture_ == nullptr || picture_->Smooth() != Smooth() ||
             now.iterations != view_.iterations || now.exponent != view_.exponent ||
             now.seedX != view_.seedX.ToDouble() || now.seedY != view_.seedY.ToDouble()) {
@@ -93,6 +156,8 @@ class CDeep final : public Kind {
 
     DeepView view_;  // the centre and zoom drawn, and what the picture was made for
     std::shared_ptr<const DeepReference> reference_;  // given to serve the view, or null
+    DeepPlace place_;
+    FractalView placed_;  // the view's doubles when place_ was set
     std::mutex lock_;
     std::unique_ptr<DeepPicture> picture_;
 };

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "core/deep/mp_real.h"
+#include "core/numbers/mp_real.h"
 #include "core/engine/fractal_kind.h"
 
 constexpr double kDoubleUlpsPerPixel = 1000;

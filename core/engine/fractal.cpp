@@ -194,14 +194,12 @@ void CFractal::PlaceBounds(const FractalView& v) {
     zoom = v.zoom;
 }
 
-bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
+std::optional<ZoomRectangle> ZoomRectangleOf(int x1, int y1, int x2, int y2) {
     int f = std::abs(x1 - x2);
     int g = std::abs(y1 - y2);
     if (f < 3 && g < 4) {
-        return false;
+        return std::nullopt;
     }
-    history.Push(HistoryEntry(), pixels, PixelBuffer::ByteCount(width, height));
-
     int w, h;
     if (static_cast<float>(f) >= 1.25 * g) {
         w = f;
@@ -210,40 +208,61 @@ bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
         w = static_cast<int>(1.25 * g);
         h = g;
     }
-    int left = std::min(x1, x2) + (f - w) / 2;
-    int top = std::min(y1, y2) + (g - h) / 2;
-    float fx = static_cast<float>(left) / static_cast<float>(width);
-    float fw = static_cast<float>(w) / static_cast<float>(width);
-    float fy = static_cast<float>(top) / static_cast<float>(height);
-    float fh = static_cast<float>(h) / static_cast<float>(height);
-    double dx = xMax - xMin;
-    double dy = yMax - yMin;
-    xMin = xMin + fx * dx;
-    xMax = xMin + fw * dx;
-    yMax = yMax - fy * dy;
-    yMin = yMax - fh * dy;
-    zoom = zoom / fw;
+    return ZoomRectangle{std::min(x1, x2) + (f - w) / 2, std::min(y1, y2) + (g - h) / 2, w, h};
+}
+
+bool CFractal::ZoomToRectangle(int x1, int y1, int x2, int y2) {
+    const std::optional<ZoomRectangle> rectangle = ZoomRectangleOf(x1, y1, x2, y2);
+    if (!rectangle) {
+        return false;
+    }
+    history.Push(HistoryEntry(), pixels, PixelBuffer::ByteCount(width, height));
+    ZoomInto(*rectangle);
     return true;
+}
+
+FractalView ZoomedView(const FractalView& view, const ZoomRectangle& r, int width, int height) {
+    float fx = static_cast<float>(r.left) / static_cast<float>(width);
+    float fw = static_cast<float>(r.width) / static_cast<float>(width);
+    float fy = static_cast<float>(r.top) / static_cast<float>(height);
+    float fh = static_cast<float>(r.height) / static_cast<float>(height);
+    double dx = view.xMax - view.xMin;
+    double dy = view.yMax - view.yMin;
+    FractalView v = view;
+    v.xMin = view.xMin + fx * dx;
+    v.xMax = v.xMin + fw * dx;
+    v.yMax = view.yMax - fy * dy;
+    v.yMin = v.yMax - fh * dy;
+    v.zoom = view.zoom / fw;
+    return v;
+}
+
+void CFractal::ZoomInto(const ZoomRectangle& rectangle) {
+    PlaceBounds(ZoomedView(View(), rectangle, width, height));
 }
 
 bool CFractal::StepBack() {
     if (history.empty()) {
-        double qx = 0.25 * (xMax - xMin);
-        xMax = xMax + qx;
-        xMin = xMin - qx;
-        double qy = 0.25 * (yMax - yMin);
-        yMax = yMax + qy;
-        yMin = yMin - qy;
-        zoom = zoom / 1.5;
+        WidenView();
         return true;
     }
     const ViewHistory::Entry entry = history.Pop(pixels, PixelBuffer::ByteCount(width, height));
-    PlaceBounds(entry.view);
+    ReturnTo(entry);
     return !(HistoryEntry() == entry);
 }
 
+void CFractal::WidenView() {
+    double qx = 0.25 * (xMax - xMin);
+    xMax = xMax + qx;
+    xMin = xMin - qx;
+    double qy = 0.25 * (yMax - yMin);
+    yMax = yMax + qy;
+    yMin = yMin - qy;
+    zoom = zoom / 1.5;
+}
+
 ViewHistory::Entry CFractal::HistoryEntry() const {
-    return {View(), currentTable, smoothColoring, blurMode};
+    return {View(), Place(), currentTable, smoothColoring, blurMode};
 }
 
 bool CFractal::CostlyColumns() const {
@@ -289,6 +308,7 @@ IterationValues* CFractal::BeginValuesPart(bool& complete) {
 ValuesKey CFractal::KeyOfValues() const {
     ValuesKey key;
     key.view = View();
+    key.place = Place();
     key.width = width;
     key.height = height;
     key.mandelbrot = KindOf(*this) == FractalKind::Mandelbrot;

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/common/pixel_buffer.h"
@@ -28,6 +29,20 @@ struct ValuesKey;
 int ScaledIterations(int iterations, bool increase);
 
 class RenderBatch;
+
+// The part of a picture a drag zooms into: the dragged rectangle widened to 5 : 4 about its
+// middle, in pixels.
+struct ZoomRectangle {
+    int left = 0, top = 0;
+    int width = 0, height = 0;
+};
+// The rectangle of a drag between two corners; none when it is too small to take (under 3
+// pixels wide and under 4 high).
+std::optional<ZoomRectangle> ZoomRectangleOf(int x1, int y1, int x2, int y2);
+// The view of doubles that rectangle of a width x height picture of view zooms into (the
+// limit, exponent and seed stay).
+FractalView ZoomedView(const FractalView& view, const ZoomRectangle& rectangle, int width,
+                       int height);
 
 class CFractal {
   public:
@@ -105,6 +120,11 @@ class CFractal {
     // True when the caller must render: it zoomed out, or the picture it brought back from the
     // history was drawn with another limit, exponent, seed or colouring than the renderer's now.
     bool StepBack();
+    // The place of a view past doubles that the renderer draws in MPFR, while its bounds are
+    // still the ones the place was rounded to; none for a view its doubles place.
+    virtual std::optional<DeepPlace> Place() const { return std::nullopt; }
+    // Whether the renderer draws by the deep path.
+    virtual bool DrawsDeep() const { return false; }
 
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;
@@ -152,8 +172,15 @@ class CFractal {
     // colours exactly like its source. Called by the kinds' constructors.
     void Init(const CFractal* source);
 
-  private:
+    // How the view moves: into a rectangle of the picture, out to half as wide again (a step
+    // back with nothing in the history), back to a kept entry. The rules of doubles here; a
+    // deep renderer moves its place in MPFR.
+    virtual void ZoomInto(const ZoomRectangle& rectangle);
+    virtual void WidenView();
+    virtual void ReturnTo(const ViewHistory::Entry& entry) { PlaceBounds(entry.view); }
     void PlaceBounds(const FractalView& view);
+
+  private:
     // The view now with what its picture is drawn with.
     ViewHistory::Entry HistoryEntry() const;
     ValuesKey KeyOfValues() const;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/engine/fractal_view.h"
+#include "core/numbers/place.h"
 
 // What a picture's values depend on; anything else (palette, bands, blur) only colours them.
 struct ValuesKey {
     FractalView view;
+    std::optional<DeepPlace> place;  // of a view past doubles, whose doubles may not tell it
     int width = 0, height = 0;
     bool mandelbrot = true;
     bool smooth = false;  // the kernel's smooth values: smooth colouring at exponent 2

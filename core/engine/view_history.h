@@ -1,30 +1,36 @@
 // The last ten views of a renderer reached with the mouse, each with the picture it showed and
 // what that picture was drawn with, so that a step back shows it again at once, and draws it
-// again when the iteration limit, exponent, seed or colouring have changed since.
+// again when the iteration limit, exponent, seed or colouring have changed since. A view past
+// doubles is kept with its place in MPFR (core/numbers, below the engine), so that stepping back
+// through deep views is exact.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/engine/fractal_view.h"
 #include "core/engine/palette.h"
+#include "core/numbers/place.h"
 
 class ViewHistory {
   public:
     static constexpr int historyCapacity = 10;
 
     // A view and what its picture was drawn with besides the bounds: the view's limit,
-    // exponent and seed, the palette table the colour mapping read, smooth colouring, blur.
+    // exponent and seed, the palette table the colour mapping read, smooth colouring, blur;
+    // the place of a view past doubles (empty for a view its doubles place).
     struct Entry {
         FractalView view;
+        std::optional<DeepPlace> place;
         ColorTable table;
         int smoothColoring = 0;
         int blurMode = 0;
 
         friend bool operator==(const Entry& a, const Entry& b) {
-            return a.view == b.view && SameTable(a.table, b.table) &&
+            return a.view == b.view && a.place == b.place && SameTable(a.table, b.table) &&
                    a.smoothColoring == b.smoothColoring && a.blurMode == b.blurMode;
         }
     };

@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "core/anim/zoom_path.h"
+#include "core/deep/deep_place.h"
+#include "core/deep/deep_renderer.h"
+#include "ui/winsys/message_box.h"
 
 using namespace winsys;
 
 CControlFractal::CControlFractal(HWND parentWindow, HWND notifyWindow, StopWatch& stopWatch,
                                  RenderThreadPool& pool)
     : CSelectionControl(parentWindow),
+      notifyWindow_(notifyWindow),
       notifier_(std::make_shared<WindowNotifier>(notifyWindow)),
       stopWatch_(stopWatch),
       batch_(pool) {
@@ -43,7 +47,9 @@ void CControlFractal::OnLeftButtonUp(int, int) {
     if (Computing()) {
         return;
     }
-    if (ZoomToSelection(*renderer)) {
+    const std::optional<ZoomRectangle> rectangle =
+        ZoomRectangleOf(selectionStartX, selectionStartY, selectionEndX, selectionEndY);
+    if (rectangle && !ZoomRefused(*rectangle) && ZoomToSelection(*renderer)) {
         RenderAgain();
         if (Recording()) {
             zoomPath->AddKey(renderer->View());
@@ -115,12 +121,67 @@ void CControlFractal::ChangeIterations(bool increase) {
     Invalidate();
 }
 
-void CControlFractal::RenderAgain() {
+std::string CControlFractal::RenderAgain() {
     assert(!Computing());  // one run at a time on the view's picture
+    std::string problem = FitPath();
     stopWatch_.Start();
     ++runsStarted;
     runStopped = false;
     renderer->StartRender();
+    return problem;
+}
+
+bool CControlFractal::ZoomRefused(const ZoomRectangle& rectangle) const {
+    if (renderer->DrawsDeep()) {
+        return false;  // its exponent was taken at that depth
+    }
+    const FractalView zoomed = ZoomedView(renderer->View(), rectangle, width, height);
+    if (!ViewNeedsDeepPath(zoomed, width, height)) {
+        return false;
+    }
+    const DeepView deep = DeepViewAt(PlaceOfView(zoomed, 64), fractalKind, zoomed, height);
+    const std::string problem = DeepProblem(deep);
+    if (problem.empty()) {
+        return false;
+    }
+    MessageBox(notifyWindow_, "This view lies too deep for doubles, and " + problem + ".", "Zoom",
+               MB_ICONEXCLAMATION);
+    return true;
+}
+
+std::string CControlFractal::FitPath() {
+    const std::optional<DeepPlace> place = renderer->Place();
+    const FractalView view = renderer->View();
+    const bool deep =
+        place ? DeepPathNeeded(place->centerX, place->centerY, place->zoom, width, height)
+              : ViewNeedsDeepPath(view, width, height);
+    if (deep == renderer->DrawsDeep() && (!deep || place)) {
+        return {};
+    }
+    RendererSettings settings = renderer->Settings();
+    std::unique_ptr<CFractal> next;
+    try {
+        if (deep) {
+            const DeepPlace at =
+                place ? *place : PlaceOfView(view, DeepPrecision(MpReal(64, view.zoom), height));
+            const DeepView deepView = DeepViewAt(at, fractalKind, view, height);
+            if (std::string problem = DeepProblem(deepView); !problem.empty()) {
+                return problem;
+            }
+            next = MakeDeepRenderer(settings, deepView, notifier_);
+        } else {
+            next = MakeRenderer(settings, notifier_);
+        }
+        next->KeepIterationValues();
+    } catch (const std::bad_alloc&) {
+        return "its reference orbit does not fit in the memory";
+    }
+    batch_.WaitIdle();  // a worker may still be returning from the last part
+    next->history = std::move(renderer->history);
+    next->DrawInto(pixels);
+    next->batch = &batch_;
+    renderer = std::move(next);
+    return {};
 }
 
 void CControlFractal::Replace(FractalKind kind, double seedX, double seedY) {

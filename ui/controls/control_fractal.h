@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/common/stop_watch.h"
 #include "core/engine/fractal.h"
@@ -38,8 +39,9 @@ class CControlFractal : public CSelectionControl {
     void Adopt(const RendererSettings& settings);
     // Copies a finished picture of the view's size into the back buffer.
     void ShowPicture(const CFractal& source);
-    // Starts the stopwatch and has the workers compute the renderer's picture.
-    void RenderAgain();
+    // Starts the stopwatch and has the workers compute the renderer's picture, on the path its
+    // view needs (FitPath). The reason the deep path cannot draw the view, or empty.
+    std::string RenderAgain();
 
     bool Computing() const { return !renderer->done; }
     // The view's runs on the pool; its counts tell when the picture of a run is complete.
@@ -62,7 +64,16 @@ class CControlFractal : public CSelectionControl {
     bool Recording() const;
     // A new renderer of kind with the seed, computed at once.
     void Replace(FractalKind kind, double seedX, double seedY);
+    // Makes the renderer one of the path its view needs, as the command line chooses: a deep
+    // one where doubles no longer separate the pixels, one of doubles where they do. The
+    // picture, the history and the colouring go over. The reason the deep path cannot draw
+    // the view (the renderer then stays), or empty.
+    std::string FitPath();
+    // Whether the deep path is needed for the zoom into the dragged rectangle and cannot draw
+    // it: then says why in a message box.
+    bool ZoomRefused(const ZoomRectangle& rectangle) const;
 
+    winsys::HWND notifyWindow_;
     // The renderers' notices as window messages to the notify window.
     std::shared_ptr<WindowNotifier> notifier_;
     StopWatch& stopWatch_;

@@ -1,4 +1,4 @@
-#include "core/deep/mp_real.h"
+#include "core/numbers/mp_real.h"
 
 #include <cctype>
 #include <cmath>

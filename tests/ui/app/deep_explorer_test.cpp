@@ -1,0 +1,115 @@
+// The explorer zoomed past doubles with the mouse, as a person would: drags around a point of
+// the boundary down to zoom 1e30, each picture the deep picture of its view as the command line
+// reads that view's decimals, and right-button steps back through the kept views.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/deep/deep_place.h"
+#include "core/deep/deep_renderer.h"
+#include "tests/ui/app/explorer_fixture.h"
+
+using namespace explorer_test;
+
+namespace {
+
+// A Misiurewicz point: the boundary there looks alike at every depth, and its counts grow
+// slowly with the zoom.
+constexpr const char* kPointX = "0";
+constexpr const char* kPointY = "1";
+
+// The place of the renderer's view: its deep place, or its doubles'.
+DeepPlace PlaceNow(const CFractal& r) {
+    if (auto place = r.Place()) {
+        return *place;
+    }
+    return PlaceOfView(r.View(), 64);
+}
+
+// The pixel (mouse x, y from the top) of point in a 640 x 512 picture of place.
+std::pair<double, double> PixelOf(const DeepPlace& place, const MpReal& x, const MpReal& y) {
+    MpReal dx(x.Bits() + 64), dy(y.Bits() + 64);
+    mpfr_sub(dx.get(), x.get(), place.centerX.get(), MPFR_RNDN);
+    mpfr_mul(dx.get(), dx.get(), place.zoom.get(), MPFR_RNDN);
+    mpfr_sub(dy.get(), y.get(), place.centerY.get(), MPFR_RNDN);
+    mpfr_mul(dy.get(), dy.get(), place.zoom.get(), MPFR_RNDN);
+    return {320 + dx.ToDouble() / 3 * 640, 256 - dy.ToDouble() / 2.5 * 512};
+}
+
+// The picture the command line makes of the view shown: its place's decimals read back for a
+// 640 x 512 picture, drawn by the deep path in the view's settings.
+std::vector<std::uint8_t> CommandLinePicture(const CFractal& shown) {
+    const DeepPlace place = PlaceNow(shown);
+    DeepView view;
+    EXPECT_TRUE(ReadDeepView(DecimalText(place.centerX), DecimalText(place.centerY),
+                             DecimalText(place.zoom), 512, view));
+    view.iterations = shown.iterations;
+    auto reference = MakeDeepRenderer(shown.Settings(), view);
+    reference->Render(0, 1);
+    return Bytes(reference->pixels, 640, 512);
+}
+
+class DeepExplorer : public Explorer {
+  protected:
+    // A drag of a rectangle width pixels wide centred on the point's pixel.
+    void ZoomAroundPoint(int width) {
+        MpReal x(400), y(400);
+        x.Read(kPointX);
+        y.Read(kPointY);
+        const auto [px, py] = PixelOf(PlaceNow(r()), x, y);
+        const int left = static_cast<int>(std::lround(px - width / 2.0));
+        const int top = static_cast<int>(std::lround(py - width * 2 / 5.0));
+        const DeepPlace before = PlaceNow(r());
+        driver::Drag(view().window, Qt::LeftButton,
+                     {{left, top}, {left + width, top + width * 4 / 5}});
+        WaitForView();
+        if (r().DrawsDeep()) {
+            // The new centre is the middle of the rectangle in the picture before (where the
+            // zoom leaves doubles, as the doubles placed it: within 1e-4 of a pixel).
+            const DeepPlace after = PlaceNow(r());
+            const auto [mx, my] = PixelOf(before, after.centerX, after.centerY);
+            EXPECT_NEAR(mx, left + width / 2.0, 1e-4);
+            EXPECT_NEAR(my, top + width * 2 / 5.0, 1e-4);
+            EXPECT_NEAR(
+                mpfr_get_d(after.zoom.get(), MPFR_RNDN) / mpfr_get_d(before.zoom.get(), MPFR_RNDN),
+                640.0 / width, 1e-9);
+        }
+    }
+};
+
+TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
+    for (int i = 0; i < 4; ++i) {  // the limit 64 times 1.5^4: 324
+        driver::PressKey(window->handle(), Qt::Key_Plus, Qt::KeypadModifier);
+        WaitForView();
+    }
+    ASSERT_EQ(r().iterations, 324);
+    std::vector<std::vector<std::uint8_t>> shown;
+    bool wentDeep = false;
+    for (int step = 0; step < 15; ++step) {
+        ZoomAroundPoint(5);  // 128 times
+        shown.push_back(Bytes(view().pixels, 640, 512));
+        if (r().DrawsDeep()) {
+            wentDeep = true;
+            ASSERT_TRUE(r().Place().has_value()) << step;
+            ASSERT_EQ(shown.back(), CommandLinePicture(r())) << step;
+        } else {
+            ASSERT_FALSE(wentDeep) << "back on doubles at step " << step;
+        }
+    }
+    EXPECT_TRUE(wentDeep);
+    const DeepPlace deepest = PlaceNow(r());
+    EXPECT_GT(mpfr_cmp_d(deepest.zoom.get(), 1e30), 0);
+    EXPECT_EQ(r().history.historyCount, 10);
+
+    // Each step back shows the picture before, and from the shallow side on the doubles again.
+    for (int back = 1; back <= 10; ++back) {
+        driver::Click(view().window, Qt::RightButton, {10, 10});
+        WaitForView();
+        const std::size_t index = shown.size() - 1 - back;
+        ASSERT_EQ(Bytes(view().pixels, 640, 512), shown[index]) << back;
+    }
+    EXPECT_TRUE(r().history.empty());
+}
+
+}  // namespace
