@@ -323,7 +323,7 @@ void CMainWindow::StartRecording() {
     fractalView->zoomPath = &path;
     path.recording = true;
     path.Clear();
-    path.AddKey(fractalView->renderer->View());
+    path.AddKey(fractalView->Key());
     // Only a flight was made along the keys now gone; other animations stay computed.
     if (CAnimObject* animation = animations.currentAnimation.get();
         animation != nullptr && animation->kind == AnimationKind::Zoom) {

@@ -52,7 +52,7 @@ void CControlFractal::OnLeftButtonUp(int, int) {
     if (rectangle && !ZoomRefused(*rectangle) && ZoomToSelection(*renderer)) {
         RenderAgain();
         if (Recording()) {
-            zoomPath->AddKey(renderer->View());
+            zoomPath->AddKey(Key());
         }
     } else {
         Invalidate();  // the refused rectangle must not stay drawn
@@ -68,12 +68,18 @@ void CControlFractal::OnRightButtonDown(int, int) {
     }
     if (Recording()) {
         if (zoomPath->recordFullPath) {
-            zoomPath->AddKey(renderer->View());
+            zoomPath->AddKey(Key());
         } else {
             zoomPath->RemoveLastKey();
         }
     }
     Invalidate();
+}
+
+PathKey CControlFractal::Key() const {
+    PathKey key(renderer->View());
+    key.deep = renderer->Place();
+    return key;
 }
 
 bool CControlFractal::Recording() const {

@@ -14,6 +14,7 @@
 #include "ui/controls/selection_control.h"
 #include "ui/winsys/window_notifier.h"
 
+struct PathKey;
 class ZoomPath;
 
 class CControlFractal : public CSelectionControl {
@@ -44,6 +45,8 @@ class CControlFractal : public CSelectionControl {
     std::string RenderAgain();
 
     bool Computing() const { return !renderer->done; }
+    // The view as a zoom flight's key: with its place when it lies past doubles.
+    PathKey Key() const;
     // The view's runs on the pool; its counts tell when the picture of a run is complete.
     RenderBatch& Batch() { return batch_; }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/anim/zoom_path.h"
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
 #include "tests/ui/app/explorer_fixture.h"
@@ -110,6 +111,26 @@ TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
         ASSERT_EQ(Bytes(view().pixels, 640, 512), shown[index]) << back;
     }
     EXPECT_TRUE(r().history.empty());
+}
+
+TEST_F(DeepExplorer, ARecordingKeepsThePlacesOfItsDeepKeys) {
+    Choose(CMainWindow::kStartRecording);
+    std::vector<std::optional<DeepPlace>> places{std::nullopt};
+    for (int step = 0; step < 7; ++step) {
+        ZoomAroundPoint(5);
+        places.push_back(r().Place());
+    }
+    ASSERT_TRUE(places.back().has_value());
+    driver::Click(view().window, Qt::RightButton, {10, 10});  // removes the last key
+    WaitForView();
+    places.pop_back();
+    Choose(CMainWindow::kStopRecording);
+    const ZoomPath& path = *window->animations.zoomPath;
+    ASSERT_EQ(path.keyCount(), static_cast<int>(places.size()));
+    for (int i = 0; i < path.keyCount(); ++i) {
+        EXPECT_EQ(path.KeyAt(i).deep, places[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_TRUE(path.KeyAt(path.keyCount() - 1).deep.has_value());
 }
 
 }  // namespace
