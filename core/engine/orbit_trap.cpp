@@ -5,12 +5,14 @@
 
 namespace {
 
-// An upper bound of (R / r)^q for R in [r - t r, r + t r], t < 1: (1 + t)^q <= e^(qt) and
-// e^x <= 1 / (1 - x) for q >= 0, and the same with t / (1 - t) for q < 0. Infinite where it
-// gives no bound.
+// An upper bound of (R / r)^q for R in [r - t r, r + t r]: (1 + t)^q <= e^(qt) and
+// e^x <= 1 / (1 - x) <= 1 + x + x^2 + 2 x^3 for q >= 0 and x = qt <= 1/2, and the same with
+// t / (1 - t) <= t + 2 t^2 (t <= 1/2) in place of t for q < 0. Infinite where it gives no
+// bound. No division: the disks' radii wait on it.
 double GrowthBound(double q, double t) {
-    const double x = q >= 0 ? q * t : -q * (t / (1 - t));
-    return x < 1 ? 1 / (1 - x) : std::numeric_limits<double>::infinity();
+    const double x = q >= 0 ? q * t : -q * (t + 2 * (t * t));
+    return t <= 0.5 && x <= 0.5 ? 1 + x * (1 + x * (1 + 2 * x))
+                                : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -24,7 +26,9 @@ bool TrappedInCycle(const StepPoint* w, int k, double closing, double p, double 
         return false;  // the error bounds take |p| times an ulp as small
     }
     // The product of the multipliers at the points says whether the cycle attracts, and how
-    // wide the first disk must be.
+    // wide the first disk must be: twice what the closing and the errors need at that
+    // contraction, the radius that leaves the disks' growth most room where the proof only
+    // just holds.
     double multiplier = 1, error = 0;
     for (int j = 0; j < k; ++j) {
         multiplier *= absP * (w[j].power / w[j].modulus);
@@ -33,7 +37,7 @@ bool TrappedInCycle(const StepPoint* w, int k, double closing, double p, double 
     if (!(multiplier < 1)) {
         return false;
     }
-    const double first = 4 * (closing + error) / (1 - multiplier);
+    const double first = 2 * (closing + error) / (1 - multiplier);
     double rho = first;
     for (int j = 0; j < k; ++j) {
         const StepPoint& q = w[j];
@@ -42,7 +46,7 @@ bool TrappedInCycle(const StepPoint* w, int k, double closing, double p, double 
               q.modulus > 1e-150)) {
             return false;
         }
-        const double t = rho / q.modulus;
+        const double t = rho * (1 / q.modulus);
         const double lipschitz = absP * (q.power / q.modulus) * GrowthBound(p - 1, t) * kSlack;
         const double eps =
             kEta * (q.power * GrowthBound(p, t) * kSlack * (1 + 4 * absP) + cBound + 2);

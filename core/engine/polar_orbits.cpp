@@ -17,9 +17,8 @@ namespace {
 
 // Orbits in flight: enough independent calls to fill the processor's window.
 constexpr int kSlots = 8;
-// The last values of an orbit compared bit for bit with each new one.
-constexpr int kRecent = 4;
-// The last points of an orbit kept for the trap test: cycles up to this period are found.
+// The last points of an orbit, compared bit for bit with each new one and kept for the trap
+// test: cycles up to this period are found.
 constexpr int kTrail = 8;
 // The squared distance to an earlier value of the orbit below which the trap test first runs:
 // farther off, its disks would rarely close.
@@ -115,11 +114,11 @@ class PolarLanes {
             Refill(s);
         } else if (b_.shortcuts) {
             // A value met again exactly: the orbit repeats forever inside the radius, as
-            // running it to the limit would show. The last few values catch the short cycles
-            // as soon as they close (most orbits settle on one of period 4 or less); values
-            // saved at doubling distances find longer ones. Orbits drawn into a cycle are
-            // mostly proven trapped long before they repeat bit for bit.
-            if (Repeats(s, next, re, im) || TrappedNow(s, next, re, im)) {
+            // running it to the limit would show. The trail catches the short cycles as soon
+            // as they close (most orbits settle on one of period 4 or less); values saved at
+            // doubling distances find longer ones. Orbits drawn into a cycle are mostly proven
+            // trapped long before they repeat bit for bit.
+            if (Settled(s, next, re, im)) {
                 Finish(s, k_.iterations, re, im);
                 Refill(s);
                 return true;
@@ -136,33 +135,39 @@ class PolarLanes {
         return true;
     }
 
-    // z_next against z_(next - 1) ... z_(next - kRecent) and the saved value.
-    bool Repeats(int s, int next, double re, double im) const {
-        bool same = hasSaved_[s] && SameBits(re, savedR_[s]) && SameBits(im, savedI_[s]);
-        for (int j = 1; j <= kRecent; ++j) {
-            const unsigned slot = static_cast<unsigned>(next - j) % kTrail;
-            same = same || (SameBits(re, trailRe_[s][slot]) && SameBits(im, trailIm_[s][slot]));
+    // Whether z_next repeats the saved value or one of the trail's bit for bit, or a trap
+    // test proves the orbit inside: the test for the period whose last point z_next came
+    // closest to, when close. One pass over the trail serves both: a repeat is at distance 0.
+    bool Settled(int s, int next, double re, double im) {
+        if (std::isnan(re) || std::isnan(im)) {
+            return true;  // NaN stays NaN from the next step on, never leaving the radius
         }
-        return same;
-    }
-
-    // The trap test for the period whose last point z_next came closest to, when close.
-    bool TrappedNow(int s, int next, double re, double im) {
+        if (hasSaved_[s] && SameBits(re, savedR_[s]) && SameBits(im, savedI_[s])) {
+            return true;
+        }
         double distance[kTrail];
+        double nearest = std::numeric_limits<double>::infinity();
         for (int slot = 0; slot < kTrail; ++slot) {
             const double dr = re - trailRe_[s][slot], di = im - trailIm_[s][slot];
             distance[slot] = dr * dr + di * di;
+            nearest = std::min(nearest, distance[slot]);
         }
-        int nearestSlot = -1;
-        double nearest = retestBelow_[s];
-        for (int slot = 0; slot < kTrail; ++slot) {
-            if (distance[slot] < nearest) {
-                nearest = distance[slot];
-                nearestSlot = slot;
-            }
-        }
-        if (nearestSlot < 0) {
+        if (!(nearest < retestBelow_[s]) && nearest != 0) {
             return false;
+        }
+        int nearestSlot = 0;
+        while (distance[nearestSlot] != nearest) {
+            ++nearestSlot;
+        }
+        if (nearest == 0) {
+            for (int slot = 0; slot < kTrail; ++slot) {
+                if (SameBits(re, trailRe_[s][slot]) && SameBits(im, trailIm_[s][slot])) {
+                    return true;
+                }
+            }
+            if (!(nearest < retestBelow_[s])) {
+                return false;
+            }
         }
         const int period = (static_cast<unsigned>(next - nearestSlot) - 1) % kTrail + 1;
         StepPoint cycle[kTrail];
@@ -214,8 +219,7 @@ class PolarLanes {
         ci_[s] = b_.cIm[p];
         count_[s] = 0;
         retestBelow_[s] = kNear;
-        // NaN is never near, and never equals a value of the orbit bit for bit, except a NaN
-        // orbit's, which stays NaN and never leaves the radius either.
+        // NaN is never near, and never equals a value of the orbit.
         std::fill(trailRe_[s], trailRe_[s] + kTrail, std::numeric_limits<double>::quiet_NaN());
         std::fill(trailIm_[s], trailIm_[s] + kTrail, std::numeric_limits<double>::quiet_NaN());
         hasSaved_[s] = false;
