@@ -192,12 +192,13 @@ AnimationDescription CMoveAnimObject::Describe() const {
     d.fps = {fps, 1};
     d.steps = stepCount;
     d.framesPerStep = framesPerStep;
+    d.zoomSpeed = zoomSpeed;
     return d;
 }
 
 bool CMoveAnimObject::Matches(const AnimationDescription& fields, int resolution_) const {
     return resolution == resolution_ && framesDone == (fields.steps - 1) * fields.framesPerStep &&
-           framesPerStep == fields.framesPerStep;
+           framesPerStep == fields.framesPerStep && zoomSpeed == fields.zoomSpeed;
 }
 
 void CMoveAnimObject::Compute() {

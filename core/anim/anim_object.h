@@ -94,9 +94,9 @@ class CAnimObject {
     void ComputeFrames(const AnimationFrames& rule, After after) {
         BeginQueue();
         for (int i = 0; i < frameCount; ++i) {
-            CFractal& frame = *frames[static_cast<std::size_t>(nextFrame)];
+            std::unique_ptr<CFractal>& frame = frames[static_cast<std::size_t>(nextFrame)];
             rule.Apply(frame, nextFrame);
-            Queue(frame);
+            Queue(*frame);
             after();
         }
         StartQueue();
@@ -130,8 +130,9 @@ class CExpAnimObject : public CAnimObject {
     FractalKind fractalKind;
 };
 
-// A flight along the keys of a zoom path: bounds and iteration limit from the curve, exponent
-// from key to key; everything else as in the source.
+// A flight along the keys of a zoom path: bounds and iteration limit from the curve, or at
+// constant zoom speed (asked for, or with keys past doubles), exponent from key to key;
+// everything else as in the source.
 class CMoveAnimObject : public CAnimObject {
   public:
     // stepCount: the path's key count (at least 2); frameCount = (stepCount - 1) *
@@ -151,6 +152,7 @@ class CMoveAnimObject : public CAnimObject {
     int segment = 0;         // while computing: the key the current segment starts at
     int frameInSegment = 0;  // while computing
     const ZoomPath* path;    // not owned
+    ZoomSpeed zoomSpeed = ZoomSpeed::Curve;  // the rule asked for; frames follow at Compute
 };
 
 // The Julia set of a seed travelling along a seed path (at least two points); the frames have

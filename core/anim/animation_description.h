@@ -11,6 +11,12 @@
 // The kinds, numbered as CAnimObject's kind.
 enum class AnimationKind : int { Exponent = 1, Zoom = 2, Julia = 3 };
 
+// How a flight goes from key to key: the bounds' curve, or constant zoom speed (zoom_speed.h),
+// which a flight past doubles always takes.
+enum class ZoomSpeed : int { Curve, Constant };
+// Their names in parameter files and on the command line, by value.
+inline constexpr const char* kZoomSpeedNames[] = {"curve", "constant"};
+
 // Where a value of a description was typed, so that a problem can name it.
 enum class AnimationInput {
     Frames,
@@ -32,6 +38,7 @@ struct AnimationDescription {
     double initialExponent = 2, finalExponent = 3;
     // Zoom: a path of steps keys, framesPerStep frames from one key to the next.
     std::int64_t steps = 0, framesPerStep = 24;
+    ZoomSpeed zoomSpeed = ZoomSpeed::Curve;
     // Julia: a seed path of points control points, framesPerSegment frames between two, and
     // the frames' iteration limit.
     std::int64_t points = 2, framesPerSegment = 24, iterations = 128;

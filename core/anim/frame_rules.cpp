@@ -1,10 +1,44 @@
 #include "core/anim/frame_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/anim/seed_path.h"
 #include "core/anim/zoom_path.h"
+#include "core/anim/zoom_speed.h"
+#include "core/deep/deep_render.h"
+#include "core/deep/deep_renderer.h"
 #include "core/engine/fractal.h"
+
+namespace {
+
+// Frame k of a flight: its segment, its frame there, and the frames the segment counts.
+struct FlightStep {
+    int segment, frameInSegment, frames;
+};
+
+FlightStep FlightStepOf(int stepCount, int framesPerStep, int k) {
+    const int segment = k / framesPerStep;
+    // The last segment counts one frame fewer, so that its last frame lands on the last key;
+    // with one frame per step it keeps 1.
+    int e = framesPerStep;
+    if (segment == stepCount - 2) {
+        e = std::max(framesPerStep - 1, 1);
+    }
+    return {segment, k % framesPerStep, e};
+}
+
+// A key's place: its deep one, or its view's at 64 bits.
+DeepPlace PlaceOf(const PathKey& key) {
+    return key.deep ? *key.deep : PlaceOfView(key.view, 64);
+}
+
+long FlightBits(const DeepPlace& a, const DeepPlace& b, int height) {
+    return std::max({a.centerX.Bits(), b.centerX.Bits(), DeepPrecision(a.zoom, height),
+                     DeepPrecision(b.zoom, height)});
+}
+
+}  // namespace
 
 double ExponentOfFrame(double initialExponent, double finalExponent, int frameCount, int k) {
     if (k == 0) {
@@ -14,14 +48,7 @@ double ExponentOfFrame(double initialExponent, double finalExponent, int frameCo
 }
 
 FractalView MoveFrameView(const ZoomPath& path, int stepCount, int framesPerStep, int k) {
-    const int segment = k / framesPerStep;
-    const int frameInSegment = k % framesPerStep;
-    // The last segment counts one frame fewer, so that its last frame lands on the last key;
-    // with one frame per step it keeps 1.
-    int e = framesPerStep;
-    if (segment == stepCount - 2) {
-        e = std::max(framesPerStep - 1, 1);
-    }
+    const auto [segment, frameInSegment, e] = FlightStepOf(stepCount, framesPerStep, k);
     const int last = path.keyCount() - 1;
     const FractalView& k0 = path.KeyAt(std::min(segment, last)).view;
     const FractalView& k1 = path.KeyAt(std::min(segment + 1, last)).view;
@@ -43,6 +70,74 @@ void ApplyMoveFrame(CFractal& frame, const FractalView& view) {
     v.yMax = view.yMax;
     v.yMin = view.yMin;
     frame.ApplyView(v);
+}
+
+bool AtConstantSpeed(const ZoomPath& path, int stepCount, ZoomSpeed speed) {
+    if (speed == ZoomSpeed::Constant) {
+        return true;
+    }
+    for (int i = 0; i < stepCount && i < path.keyCount(); ++i) {
+        if (path.KeyAt(i).deep) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PathKey ConstantSpeedFrame(const ZoomPath& path, int stepCount, int framesPerStep, int k,
+                           int height) {
+    const auto [segment, frameInSegment, e] = FlightStepOf(stepCount, framesPerStep, k);
+    const int last = path.keyCount() - 1;
+    const PathKey& a = path.KeyAt(std::min(segment, last));
+    const PathKey& b = path.KeyAt(std::min(segment + 1, last));
+    if (frameInSegment == 0 || segment + 1 > last) {
+        return a;
+    }
+    if (frameInSegment >= e) {
+        return b;
+    }
+    const DeepPlace from = PlaceOf(a), to = PlaceOf(b);
+    const FractalView &v0 = a.view, &v1 = b.view;
+    const std::int64_t iterations =
+        v0.iterations +
+        (static_cast<std::int64_t>(v1.iterations) - v0.iterations) * frameInSegment / e;
+    const double exponent = v1.exponent != v0.exponent
+                                ? ((v1.exponent - v0.exponent) * frameInSegment) / e + v0.exponent
+                                : v0.exponent;
+    return PathKey::AtPlace(
+        ConstantSpeedPlace(from, to, frameInSegment, e, FlightBits(from, to, height)),
+        static_cast<int>(iterations), exponent);
+}
+
+std::string FlightProblem(const ZoomPath& path, int stepCount, FractalKind kind, int width,
+                          int height) {
+    const int count = std::min(stepCount, path.keyCount());
+    for (int i = 0; i < count; ++i) {
+        const PathKey& key = path.KeyAt(i);
+        const std::optional<DeepPlace>& p = key.deep;
+        if (!p || !DeepPathNeeded(p->centerX, p->centerY, p->zoom, width, height)) {
+            continue;
+        }
+        for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j >= count) {
+                continue;
+            }
+            const double e = key.view.exponent, other = path.KeyAt(j).view.exponent;
+            if (e != other || e < 2 || e != std::floor(e)) {
+                return "Key " + std::to_string(i + 1) +
+                       " lies past double precision: the keys beside it need its exponent, a "
+                       "whole number of 2 or more";
+            }
+        }
+        DeepView view;
+        view.kind = kind;
+        view.zoom = p->zoom;
+        view.exponent = key.view.exponent;
+        if (std::string problem = DeepProblem(view); !problem.empty()) {
+            return "Key " + std::to_string(i + 1) + ": " + problem;
+        }
+    }
+    return {};
 }
 
 PlanePoint JuliaFrameSeed(const SeedPath& path, int k) {
@@ -77,4 +172,64 @@ void AnimationFrames::Apply(CFractal& frame, int k) const {
             break;
         }
     }
+}
+
+void AnimationFrames::Apply(std::unique_ptr<CFractal>& frame, int k) const {
+    const AnimationDescription& d = description_;
+    const int steps = static_cast<int>(d.steps), perStep = static_cast<int>(d.framesPerStep);
+    if (d.kind != AnimationKind::Zoom || !AtConstantSpeed(*zoomPath_, steps, d.zoomSpeed)) {
+        Apply(*frame, k);
+        return;
+    }
+    const PathKey at = ConstantSpeedFrame(*zoomPath_, steps, perStep, k, frame->height);
+    RendererSettings settings = frame->Settings();
+    const FractalView kept = settings.view;  // its seed stays
+    settings.view = at.view;
+    settings.view.seedX = kept.seedX;
+    settings.view.seedY = kept.seedY;
+    const std::shared_ptr<RenderObserver> observer = frame->observer;
+    if (at.deep && DeepPathNeeded(at.deep->centerX, at.deep->centerY, at.deep->zoom, frame->width,
+                                  frame->height)) {
+        const DeepView view = DeepViewAt(*at.deep, settings.kind, settings.view, frame->height);
+        std::shared_ptr<const DeepReference> reference =
+            SegmentReference(FlightStepOf(steps, perStep, k).segment, *frame);
+        if (reference != nullptr && !reference->Serves(view)) {
+            reference = nullptr;
+        }
+        referencesMade_ += reference == nullptr ? 1 : 0;
+        frame = MakeDeepRenderer(settings, view, observer, std::move(reference));
+    } else {
+        frame = MakeRenderer(settings, observer);
+    }
+}
+
+std::shared_ptr<const DeepReference> AnimationFrames::SegmentReference(
+    int segment, const CFractal& frame) const {
+    const int last = zoomPath_->keyCount() - 1;
+    if (segment + 1 > last) {
+        return nullptr;
+    }
+    const PathKey &a = zoomPath_->KeyAt(segment), &b = zoomPath_->KeyAt(segment + 1);
+    const DeepPlace from = PlaceOf(a), to = PlaceOf(b);
+    if (a.view.exponent != b.view.exponent || !OneCentre(from, to)) {
+        return nullptr;
+    }
+    references_.resize(std::max(references_.size(), static_cast<std::size_t>(segment) + 1));
+    std::shared_ptr<const DeepReference>& made = references_[static_cast<std::size_t>(segment)];
+    if (made == nullptr) {
+        const bool fromDeeper = mpfr_cmp(from.zoom.get(), to.zoom.get()) > 0;
+        const long bits = FlightBits(from, to, frame.height);
+        DeepPlace deeper = fromDeeper ? from : to;
+        for (MpReal* n : {&deeper.centerX, &deeper.centerY, &deeper.zoom}) {
+            MpReal raised(bits);
+            mpfr_set(raised.get(), n->get(), MPFR_RNDN);
+            *n = std::move(raised);
+        }
+        FractalView view = frame.View();
+        view.iterations = std::max(a.view.iterations, b.view.iterations);
+        view.exponent = a.view.exponent;
+        made = DeepReference::Make(DeepViewAt(deeper, KindOf(frame), view, frame.height));
+        ++referencesMade_;
+    }
+    return made;
 }

@@ -3,13 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/anim/animation_description.h"
 #include "core/anim/curve.h"
+#include "core/anim/zoom_path.h"
+#include "core/engine/fractal_kind.h"
 #include "core/engine/fractal_view.h"
 
 class CFractal;
-class ZoomPath;
+class DeepReference;
 class SeedPath;
 
 // Exponent animation: the exponent of frame k of frameCount, by equal steps from initial
@@ -22,6 +27,22 @@ double ExponentOfFrame(double initialExponent, double finalExponent, int frameCo
 FractalView MoveFrameView(const ZoomPath& path, int stepCount, int framesPerStep, int k);
 // Gives a frame the view of MoveFrameView; its zoom, seed and colouring stay.
 void ApplyMoveFrame(CFractal& frame, const FractalView& view);
+
+// Whether a flight along the first stepCount keys of path goes at constant zoom speed: asked
+// for, or a key holds a deep place.
+bool AtConstantSpeed(const ZoomPath& path, int stepCount, ZoomSpeed speed);
+// Zoom animation at constant zoom speed (zoom_speed.h), for pictures of height rows: frame k
+// as MoveFrameView counts the frames. The first frame of a segment is its first key, the last
+// frame of the flight its last key, each as recorded; any other frame holds its place, its
+// view that place rounded, its limit from key to key by the integer rule and its exponent as
+// MoveFrameView's.
+PathKey ConstantSpeedFrame(const ZoomPath& path, int stepCount, int framesPerStep, int k,
+                           int height);
+// Why the deep path cannot draw a frame of the flight in pictures of width x height, or empty:
+// beside a key the deep path draws (DeepPathNeeded), the exponent is its own, a whole number
+// of 2 or more, and its zoom within the deep path's reach (DeepProblem).
+std::string FlightProblem(const ZoomPath& path, int stepCount, FractalKind kind, int width,
+                          int height);
 
 // Julia animation: the seed of frame k.
 PlanePoint JuliaFrameSeed(const SeedPath& path, int k);
@@ -36,9 +57,24 @@ class AnimationFrames {
 
     std::int64_t count() const { return description_.FrameCount(); }
     void Apply(CFractal& frame, int k) const;
+    // Apply, where a flight at constant zoom speed makes the frame anew of its settings: by
+    // the deep path where doubles no longer separate its pixels (DeepPathNeeded), else by the
+    // double path exactly as a picture of its view. The deep frames of a segment that dives
+    // into one point (OneCentre, one exponent) draw from one reference orbit, made when the
+    // first of them is, at the deeper key's centre, precision and the larger limit. Throws what
+    // the renderers throw (std::bad_alloc).
+    void Apply(std::unique_ptr<CFractal>& frame, int k) const;
+
+    // The reference orbits made for the frames so far, shared or a frame's own.
+    int referencesMade() const { return referencesMade_; }
 
   private:
+    std::shared_ptr<const DeepReference> SegmentReference(int segment, const CFractal& frame) const;
+
     AnimationDescription description_;
     const ZoomPath* zoomPath_;
     const SeedPath* seedPath_;
+    // By segment, made as their first deep frame is.
+    mutable std::vector<std::shared_ptr<const DeepReference>> references_;
+    mutable int referencesMade_ = 0;
 };

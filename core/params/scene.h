@@ -30,7 +30,7 @@ struct SceneAnimation {
                x.initialExponent == y.initialExponent && x.finalExponent == y.finalExponent &&
                x.steps == y.steps && x.framesPerStep == y.framesPerStep && x.points == y.points &&
                x.framesPerSegment == y.framesPerSegment && x.iterations == y.iterations &&
-               a.keys == b.keys && a.seedPoints == b.seedPoints;
+               x.zoomSpeed == y.zoomSpeed && a.keys == b.keys && a.seedPoints == b.seedPoints;
     }
 };
 

@@ -393,6 +393,10 @@ class Reader {
                 if (const toml::node* n = Find("animation", "frames_per_step")) {
                     d.framesPerStep = Whole(*n, "animation.frames_per_step", 1, INT32_MAX);
                 }
+                if (const toml::node* n = Find("animation", "zoom_speed")) {
+                    d.zoomSpeed =
+                        static_cast<ZoomSpeed>(Choice(*n, "animation.zoom_speed", kZoomSpeedNames));
+                }
                 animation.keys = Keys(Find("animation", "key"), scene.picture.height);
                 d.steps = static_cast<std::int64_t>(animation.keys.size());
                 break;
@@ -605,6 +609,10 @@ std::string AnimationText(const SceneAnimation& a) {
             break;
         case AnimationKind::Zoom:
             t += "frames_per_step = " + std::to_string(d.framesPerStep) + "\n";
+            if (d.zoomSpeed != ZoomSpeed::Curve) {  // the curve's files stay as they were
+                t += "zoom_speed = " +
+                     Quote(kZoomSpeedNames[static_cast<std::size_t>(d.zoomSpeed)]) + "\n";
+            }
             for (const PathKey& key : a.keys) {
                 const FractalView& k = key.view;
                 t += "\n[[animation.key]]\n";

@@ -85,6 +85,7 @@ std::vector<Scene> Scenes() {
     mpfr_nextabove(place.centerX.get());  // a last bit no short decimal gives
     dive.animation->keys.push_back(PathKey::AtPlace(place, 3000, 2));
     dive.animation->description.steps = 3;
+    dive.animation->description.zoomSpeed = ZoomSpeed::Constant;
     scenes.push_back(dive);
     Scene travel = Sized(Julia(-0.4, 0.6), 32, 16);
     travel.animation = SceneAnimation{};
@@ -243,6 +244,8 @@ TEST(SceneFile, WrongValuesAreRefusedNamingTheLineAndTheKey) {
         {head + "[animation]\nkind = \"zoom\"\n[[animation.key]]\ncenter = [\"0\", \"1\"]\n"
                 "zoom = \"0\"\n",
          "f.qvp:6: animation.key.zoom: is not above 0"},
+        {head + "[animation]\nkind = \"zoom\"\nzoom_speed = \"fast\"\n",
+         "f.qvp:4: animation.zoom_speed: is not one of \"curve\", \"constant\""},
         {head + std::string("a = \"\0\"\n", 8),
          "f.qvp is not a parameter file (it holds binary data)"},
     };
