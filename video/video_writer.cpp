@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/output/file_replacement.h"
 #include "video/video_encoder.h"
@@ -74,6 +82,135 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
+// The frames a writer holds for its encoding thread at most: a few, so that an encoder that
+// takes longer over some frames than others does not hold the caller up, and no more than
+// kHandOverBytes of them, but always one.
+constexpr int kHandOverFrames = 4;
+constexpr std::size_t kHandOverBytes = std::size_t{128} << 20;
+
+int HandOverFrames(std::size_t frameBytes) {
+    return static_cast<int>(
+        std::clamp<std::size_t>(kHandOverBytes / frameBytes, 1, kHandOverFrames));
+}
+
+// Hands copies of the caller's frames to a thread of their own that gives them to the encoder in
+// order, so the caller goes back to its work (rendering the next frames) while they are encoded.
+// The encoder is called by that thread alone while it runs, and by nobody else.
+class FrameHandOver {
+  public:
+    FrameHandOver(VideoEncoder& encoder, std::size_t frameBytes)
+        : encoder_(encoder), frameBytes_(frameBytes), capacity_(HandOverFrames(frameBytes)) {}
+    // Stops after the frame being encoded; the frames still waiting are dropped.
+    ~FrameHandOver() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FrameHandOver(const FrameHandOver&) = delete;
+    FrameHandOver& operator=(const FrameHandOver&) = delete;
+
+    EncoderResult Begin() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return {WriteCode::EncoderError, "cannot start the encoding thread"};
+        }
+        return {};
+    }
+
+    // Waits for room, copies pixels and queues them; the encoder's first failure, if any, instead.
+    EncoderResult Add(const std::uint8_t* pixels) {
+        Frame frame;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock,
+                          [&] { return !failure_.ok() || !free_.empty() || made_ < capacity_; });
+            if (!failure_.ok()) {
+                return failure_;
+            }
+            if (!free_.empty()) {
+                frame = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (frame == nullptr) {
+            frame.reset(new (std::nothrow) std::uint8_t[frameBytes_]);
+            if (frame == nullptr) {
+                return {WriteCode::EncoderError, "out of memory for a frame"};
+            }
+            ++made_;  // the caller's alone
+        }
+        std::memcpy(frame.get(), pixels, frameBytes_);
+        {
+            const std::lock_guard lock(mutex_);
+            queued_.push_back(std::move(frame));
+        }
+        changed_.notify_all();
+        return {};
+    }
+
+    // Waits until every frame handed over is encoded and the thread has ended; the first failure.
+    EncoderResult End() {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        return failure_;
+    }
+
+  private:
+    using Frame = std::unique_ptr<std::uint8_t[]>;
+
+    void Run() {
+        for (;;) {
+            Frame frame;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return cancelled_ || ending_ || !queued_.empty(); });
+                if (cancelled_ || queued_.empty()) {
+                    return;
+                }
+                frame = std::move(queued_.front());
+                queued_.pop_front();
+            }
+            EncoderResult encoded = encoder_.AddFrame(frame.get());
+            const bool failed = !encoded.ok();
+            {
+                const std::lock_guard lock(mutex_);
+                free_.push_back(std::move(frame));
+                if (failed) {
+                    failure_ = std::move(encoded);
+                    queued_.clear();
+                }
+            }
+            changed_.notify_all();
+            if (failed) {
+                return;
+            }
+        }
+    }
+
+    VideoEncoder& encoder_;
+    const std::size_t frameBytes_;
+    const int capacity_;
+    int made_ = 0;  // buffers allocated, at most capacity_
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Frame> queued_;  // in playing order
+    std::vector<Frame> free_;
+    EncoderResult failure_;  // written by the thread, under the lock
+    bool ending_ = false;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 bool VideoCodecForPath(const std::string& path, bool uncompressed, VideoCodec& codec) {
@@ -139,6 +276,8 @@ struct VideoWriter::State {
     // Made by the video library at Create. After file, so it goes first: it closes the file
     // before the temporary is removed.
     std::unique_ptr<VideoEncoder> encoder;
+    // After encoder, so that its thread has stopped before the encoder goes.
+    std::unique_ptr<FrameHandOver> handOver;
     std::string path;  // as given, for messages
     std::int64_t frames = 0;
     WriteStatus status;
@@ -173,6 +312,7 @@ struct VideoWriter::State {
     }
     WriteStatus Keep(const EncoderResult& r) { return r.ok() ? status : Fail(r.code, r.reason); }
     void Discard() {
+        handOver.reset();
         if (encoder != nullptr) {
             encoder->Close();
         }
@@ -222,6 +362,11 @@ WriteStatus VideoWriter::Start(const VideoFormat& format, const std::string& met
         !s.Keep(s.encoder->Start(s.file->temporaryPath(), format, metadata)).ok()) {
         return s.status;
     }
+    s.handOver = std::make_unique<FrameHandOver>(
+        *s.encoder, static_cast<std::size_t>(format.width) * format.height * 3);
+    if (!s.Keep(s.handOver->Begin()).ok()) {
+        return s.status;
+    }
     s.started = true;
     return {};
 }
@@ -247,7 +392,7 @@ WriteStatus VideoWriter::AddFrame(const std::uint8_t* pixels) {
     if (pixels == nullptr) {
         return s.Fail(WriteCode::Refused, "a frame without pixels");
     }
-    if (!s.Keep(s.encoder->AddFrame(pixels)).ok()) {
+    if (!s.Keep(s.handOver->Add(pixels)).ok()) {
         return s.status;
     }
     ++s.frames;
@@ -261,7 +406,8 @@ WriteStatus VideoWriter::Finish() {
                                             : nullptr)) {
         return *refused;
     }
-    if (!s.Keep(s.encoder->Finish()).ok() || !s.Keep(s.file->Commit()).ok()) {
+    if (!s.Keep(s.handOver->End()).ok() || !s.Keep(s.encoder->Finish()).ok() ||
+        !s.Keep(s.file->Commit()).ok()) {
         return s.status;
     }
     s.finished = true;

@@ -46,6 +46,14 @@ WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format)
 // that status again. A writer destroyed before Finish succeeded removes its temporary: that is
 // how a caller cancels.
 //
+// Frames are encoded on a thread of the writer's own, in order, while the caller goes on: AddFrame
+// copies the frame and returns, and waits only when the writer already holds as many frames as
+// it keeps (at most 4, and at most 128 MiB of them, but always one; the encoder's own threads
+// hold a few more of their own making). A failure of the encoding is returned by the AddFrame or
+// Finish after it, and ends the video as any other. Finish and the destructor return only once
+// that thread has ended: the destructor drops the frames still waiting and lets the encoder
+// finish the one it holds, which is all a cancel waits for.
+//
 // Contract: every call returns a status whose message names the path as given and says why;
 // the caller tells the user.
 class VideoWriter {
@@ -65,15 +73,17 @@ class VideoWriter {
     WriteStatus Open(const std::string& path, const VideoFormat& format,
                      const std::string& metadata = {});
 
-    // Encodes one frame of width x height pixels: blue, green, red, rows without gaps, row 0
-    // at the bottom (PixelBuffer bytes). The bytes are only read.
+    // Hands over one frame of width x height pixels to be encoded: blue, green, red, rows
+    // without gaps, row 0 at the bottom (PixelBuffer bytes). The bytes are only read, and not
+    // after the call.
     WriteStatus AddFrame(const std::uint8_t* pixels);
 
-    // Drains the encoder, finishes the container and replaces the target with the video.
+    // Waits for the frames handed over, drains the encoder, finishes the container and replaces
+    // the target with the video.
     WriteStatus Finish();
 
     bool started() const;
-    // The number of frames added so far.
+    // The number of frames handed over so far.
     std::int64_t frameCount() const;
     // The first failure, or success.
     const WriteStatus& status() const;

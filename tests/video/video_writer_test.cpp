@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,31 @@ TEST(VideoWriterLossless, TheThinnestFramesSurviveFfv1) {
     }
 }
 
+// The writer encodes on a thread of its own while the caller goes on: each frame must be taken
+// in full before AddFrame returns, whatever the caller then does with its buffer, and the
+// frames, more than the writer holds at once, come out in order.
+TEST(VideoWriterHandOver, TheCallersBufferIsFreeOnceAddFrameReturns) {
+    ScratchDir dir;
+    const auto frames = RenderFrames(96, 64, 11);
+    for (const auto& [name, codec] : {std::pair{"reused.mkv", VideoCodec::kFfv1},
+                                      std::pair{"reused.avi", VideoCodec::kUncompressed}}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / name;
+        VideoWriter writer;
+        ASSERT_TRUE(writer.Open(file.string(), {96, 64, {24, 1}, codec}).ok());
+        Picture buffer(frames[0].size());
+        for (const Picture& f : frames) {
+            std::copy(f.begin(), f.end(), buffer.begin());
+            ASSERT_TRUE(writer.AddFrame(buffer.data()).ok());
+            std::fill(buffer.begin(), buffer.end(), 0xab);
+        }
+        ASSERT_TRUE(writer.Finish().ok());
+        const ReadVideo v = ReadVideoFile(file.string());
+        ASSERT_EQ(v.error, "");
+        EXPECT_TRUE(v.frames == frames);  // thousands of bytes: no listing
+    }
+}
+
 class VideoWriterFailures : public testing::Test {
   protected:
     ScratchDir dir;
@@ -309,16 +335,18 @@ TEST_F(VideoWriterFailures, AWriteFailingPartWayLeavesTheOldFileAndNoTemporary) 
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.avi"});
 }
 
+// Frames still waiting for the encoder when the writer goes are dropped, not written.
 TEST_F(VideoWriterFailures, AWriterDestroyedBeforeFinishCancelsWithoutATrace) {
     const fs::path file = dir / "kept.mkv";
     WriteText(file, "the video saved before");
-    const auto frames = RenderFrames(16, 16, 2);
+    const auto frames = RenderFrames(256, 256, 2);
     {
         VideoWriter writer;
-        ASSERT_TRUE(writer.Open(file.string(), {16, 16, {24, 1}, VideoCodec::kFfv1}).ok());
-        ASSERT_TRUE(writer.AddFrame(frames[0].data()).ok());
-        ASSERT_TRUE(writer.AddFrame(frames[1].data()).ok());
-        EXPECT_EQ(writer.frameCount(), 2);
+        ASSERT_TRUE(writer.Open(file.string(), {256, 256, {24, 1}, VideoCodec::kFfv1}).ok());
+        for (int i = 0; i < 12; ++i) {
+            ASSERT_TRUE(writer.AddFrame(frames[i % 2].data()).ok());
+        }
+        EXPECT_EQ(writer.frameCount(), 12);
     }
     EXPECT_EQ(ReadFile(file), "the video saved before");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.mkv"});
