@@ -9,6 +9,8 @@
 
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
+#include "cli/render_job.h"
+#include "core/deep/deep_renderer.h"
 #include "core/params/scene_file.h"
 #include "video/video_join.h"
 
@@ -70,6 +72,8 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
     try {
         written = RenderAnimation(s, opened.sink(),
                                   terminal ? ShowProgress : std::function<void(int, int)>{});
+    } catch (const DeepReferenceShortage&) {
+        return Fail(DeepReferenceShortageText(s.picture));
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the frames of " + std::to_string(s.picture.width) +
                     " x " + std::to_string(s.picture.height));

@@ -129,7 +129,10 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
     const SettingsFrames frames(s);
     const AnimationFrames& frameRule = frames.frameRule();
     const int first = s.range.first, count = s.range.count;
-    const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture);
+    // A deep view's frames share the source's orbits until their exponent or seed moves away.
+    const std::shared_ptr<const DeepReference> reference =
+        s.picture.deep ? DeepReferenceFor(s.picture) : nullptr;
+    const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture, false, reference);
     const int width = source->width, height = source->height;
     RenderThreadPool pool(s.picture.threads);
 
@@ -141,7 +144,9 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
     }
     std::vector<std::unique_ptr<CFractal>> slots;
     for (int i = 0; i < window; ++i) {
-        slots.push_back(MakeRenderer(KindOf(*source), width, height, nullptr, source.get()));
+        slots.push_back(s.picture.deep
+                            ? MakeRendererFor(s.picture, false, reference)
+                            : MakeRenderer(KindOf(*source), width, height, nullptr, source.get()));
     }
     // After the frames, so that it is gone, and no worker holds one, before they are.
     RenderBatch batch(pool);

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/anim/frame_rules.h"
+#include "core/deep/deep_view.h"
+#include "core/engine/kernel.h"
 #include "video/video_scene.h"
 
 namespace cli {
@@ -391,6 +394,38 @@ std::optional<SceneAnimation> ParamsAnimation(const std::vector<std::string>& ar
     return read.scene ? read.scene->animation : std::nullopt;
 }
 
+// An exponent animation of a deep view draws every frame by the deep path: each frame's exponent
+// must be one it takes. Between two whole exponents the frames' steps are whole when the
+// number of frames less one divides their distance.
+void RefuseUndrawableDeepFrames(const AnimationDescription& a, const RawAnimation& raw) {
+    const int frames = a.initialExponent == a.finalExponent ? 1 : static_cast<int>(a.frames);
+    for (int k = 0; k < frames; ++k) {
+        DeepView frame;
+        frame.exponent =
+            ExponentOfFrame(a.initialExponent, a.finalExponent, static_cast<int>(a.frames), k);
+        const std::string problem = DeepProblem(frame);
+        if (problem.empty()) {
+            continue;
+        }
+        std::string hint;
+        const double distance = std::fabs(a.finalExponent - a.initialExponent);
+        if (PowerRuleFor(a.initialExponent) != PowerRule::Polar &&
+            PowerRuleFor(a.finalExponent) != PowerRule::Polar) {
+            int steps = static_cast<int>(std::min<double>(distance, a.frames - 1));
+            while (std::fmod(distance, steps) != 0) {
+                --steps;
+            }
+            hint = "; --frames " + std::to_string(steps + 1) + " gives whole ones";
+        }
+        char exponent[32];
+        const std::string shortest(
+            exponent, std::to_chars(exponent, exponent + sizeof exponent, frame.exponent).ptr);
+        throw BadValue("--exponents", Quoted(raw["--exponents"]) + ": frame " + std::to_string(k) +
+                                          " has the exponent " + shortest + ", and at this depth " +
+                                          problem + hint);
+    }
+}
+
 AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pictureArgs,
                             ParseOutcome& picture) {
     AnimationSettings s;
@@ -462,8 +497,8 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
     if (!s.picture.values.empty()) {
         throw BadValue("--values", "writes the iteration values of a picture, not of animations");
     }
-    if (s.picture.deep) {
-        throw BadValue("--zoom", "animations do not go past double precision yet");
+    if (s.picture.deep && a.kind == AnimationKind::Zoom) {
+        throw BadValue("--zoom", "zoom animations do not go past double precision yet");
     }
     if (a.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
         throw BadValue("--fractal", "the Julia animation draws Julia sets");
@@ -522,6 +557,9 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
                     throw BadValue("--exponents", Quoted(raw["--exponents"]) +
                                                       ": the exponents must lie from 1 to 1000");
                 }
+            }
+            if (s.picture.deep) {
+                RefuseUndrawableDeepFrames(a, raw);
             }
             break;
         case AnimationKind::Julia:
@@ -597,11 +635,13 @@ std::string AnimationHelp() {
                   --frames-per-step S [picture options] [--fps F] --output FILE
 
   The picture options above make the source of the frames; each frame is that picture with
-  what its animation changes.
+  what its animation changes (deep views too, but for zoom animations; --values is refused).
   --animation KIND        exponent, julia or zoom
   --frames N              exponent: the number of frames, 1 or more
   --exponents FROM,TO     exponent: the exponent of the first and of the last frame (1 to
-                          1000), in equal steps between; --exponent is refused
+                          1000), in equal steps between; --exponent is refused. On a deep
+                          view (past double precision) every frame's exponent must be a
+                          whole number 2 or more
   --seed-path "X,Y ..."   julia: two or more control points of the seed's curve on the
                           Mandelbrot plane; the seed travels from the first towards the last
   --frames-per-segment S  julia: frames between two points, 1 or more; (points - 1) x S

@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
         renderer = MakeRendererFor(s, values.has_value());
         RenderPicture(*renderer, s.threads, terminal ? ShowProgress : std::function<void(int)>{});
     } catch (const DeepReferenceShortage&) {
-        return Fail("not enough memory for the deep path's reference orbit of up to " +
-                    std::to_string(s.iterations) + " iterations");
+        return Fail(DeepReferenceShortageText(s));
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for a " + SizeText(s) + " picture");
     } catch (const std::system_error& e) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/deep/deep_render.h"
 #include "core/deep/deep_renderer.h"
 #include "core/engine/render_pool.h"
 
@@ -98,14 +99,29 @@ FractalView RequestedView(const RenderSettings& s) {
     return v;
 }
 
-std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s, bool keepValues) {
+std::shared_ptr<const DeepReference> DeepReferenceFor(const RenderSettings& s) {
+    try {
+        return DeepReference::Make(RequestedDeepView(s));
+    } catch (const std::bad_alloc&) {
+        throw DeepReferenceShortage();
+    }
+}
+
+std::string DeepReferenceShortageText(const RenderSettings& s) {
+    return "not enough memory for the deep path's reference orbit of up to " +
+           std::to_string(s.iterations) + " iterations (fewer --iterations need less)";
+}
+
+std::unique_ptr<CFractal> MakeRendererFor(const RenderSettings& s, bool keepValues,
+                                          std::shared_ptr<const DeepReference> reference) {
     RendererSettings settings = DefaultSettings(s.fractal, s.width, s.height);
     settings.view = RequestedView(s);
     ChoosePalette(s, settings.coloring);
     settings.coloring.smoothColoring = s.smoothColoring ? 1 : 0;
     settings.coloring.blurMode = s.blurMode;
     std::unique_ptr<CFractal> renderer =
-        s.deep ? MakeDeepRenderer(settings, RequestedDeepView(s)) : MakeRenderer(settings, nullptr);
+        s.deep ? MakeDeepRenderer(settings, RequestedDeepView(s), nullptr, std::move(reference))
+               : MakeRenderer(settings, nullptr);
     if (keepValues) {
         renderer->KeepIterationValues();
     }

@@ -129,6 +129,7 @@ TEST(AnimationSettings, RefusalsNameTheOptionAndExitWith2) {
         {{"--animation", "exponent", "--exponents", "2,3", "--output", "a.avi"},
          "--frames: the number of frames is missing"},
         {With(kExponent, {"--exponent", "3"}), "--exponent"},
+        {With(kExponent, {"--values", "v.exr"}), "--values: writes the iteration values of a"},
         {With(kExponent, {"--keys", "0,0,1,64 0,0,2,64"}), "--keys: applies to --animation zoom"},
         {With(noOutput, {}), "--output"},
         {With(noOutput, {"--output", "a.png"}), "--output: must end in .avi, .mp4 or .mkv"},

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/animation_job.h"
+#include "cli/animation_settings.h"
 #include "cli/render_job.h"
 #include "cli/render_settings.h"
 
@@ -99,6 +102,102 @@ TEST(DeepViewCommandLine, RendersThroughThePoolAlikeForAnyThreadCount) {
     // Not one colour: the picture shows the structure around c = i.
     EXPECT_NE(std::count(pictures[0].begin(), pictures[0].end(), pictures[0][0]),
               static_cast<long>(pictures[0].size()));
+}
+
+// Keeps every frame it is given.
+struct KeptFrames : FrameSink {
+    std::size_t bytes = 0;
+    std::vector<std::vector<std::uint8_t>> frames;
+    WriteStatus Add(const std::uint8_t* pixels) override {
+        frames.emplace_back(pixels, pixels + bytes);
+        return {};
+    }
+    WriteStatus Finish() override { return {}; }
+};
+
+std::vector<std::uint8_t> Picture(const RenderSettings& s) {
+    const auto renderer = MakeRendererFor(s);
+    RenderPicture(*renderer, 2);
+    return {renderer->pixels, renderer->pixels + PixelBuffer::ByteCount(s.width, s.height)};
+}
+
+// Each frame of an exponent or a Julia animation of a deep view is the deep picture of its
+// exponent or seed, whatever the number of frames in flight.
+TEST(DeepViewCommandLine, AnimationFramesAreTheDeepPicturesOfTheirFrames) {
+    const Args view = {"--size", "32x24", "--iterations", "2000", "--threads", "3"};
+    const std::vector<Args> animations = {
+        {"--animation", "exponent", "--frames", "3", "--exponents", "2,4", "--center", "0,1",
+         "--zoom", "1e30"},
+        // Around the repelling fixed point of the first seed, on its Julia set at any zoom.
+        {"--animation", "julia", "--seed-path",
+         "-0.75,0.1 -0.75,0.1000000000000005 -0.7500000000000005,0.1000000000000005",
+         "--frames-per-segment", "2", "--center", "1.5012461141278126,-0.04993777183700243",
+         "--zoom", "1e13"},
+    };
+    for (const Args& animation : animations) {
+        SCOPED_TRACE(animation[1]);
+        Args args = animation;
+        args.insert(args.end(), view.begin(), view.end());
+        args.insert(args.end(), {"--output", "frames%d.bmp"});
+        const AnimationParseOutcome parsed = ParseAnimationArguments(args);
+        ASSERT_TRUE(parsed.settings) << parsed.text;
+        const AnimationSettings& s = *parsed.settings;
+        ASSERT_TRUE(s.picture.deep);
+        const SettingsFrames frames(s);
+        for (const int inFlight : {1, 4}) {
+            KeptFrames sink;
+            sink.bytes = PixelBuffer::ByteCount(32, 24);
+            ASSERT_TRUE(RenderAnimation(s, sink, {}, inFlight).ok());
+            ASSERT_EQ(sink.frames.size(), static_cast<std::size_t>(s.FrameCount()));
+            for (int k = 0; k < s.FrameCount(); ++k) {
+                // The frame's exponent and seed, by the animation's own rule.
+                const auto probe = MakeRendererFor(s.picture);
+                frames.frameRule().Apply(*probe, k);
+                RenderSettings single = s.picture;
+                single.exponent = probe->exponent;
+                single.seedX = probe->View().seedX;
+                single.seedY = probe->View().seedY;
+                EXPECT_EQ(sink.frames[k], Picture(single)) << "frame " << k << " of " << inFlight;
+            }
+            EXPECT_NE(sink.frames.front(), sink.frames.back());
+            EXPECT_NE(sink.frames[0], sink.frames[1]);
+        }
+    }
+}
+
+TEST(DeepViewCommandLine, AnExponentAnimationPastTheDoublesTakesWholeExponentsOnly) {
+    const Args deep = {"--center", "0,1",   "--zoom",      "1e30",
+                       "--output", "a.mkv", "--animation", "exponent"};
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--frames", "10", "--exponents", "2,5"},
+         "--exponents: '2,5': frame 1 has the exponent 2.3333333333333335, and at this depth the "
+         "deep path takes only whole exponents of 2 or more (a fractional power cannot be "
+         "perturbed); --frames 4 gives whole ones"},
+        {{"--frames", "3", "--exponents", "1,3"},
+         "--exponents: '1,3': frame 0 has the exponent 1,"},
+        {{"--frames", "2", "--exponents", "2.5,3"},
+         "frame 0 has the exponent 2.5, and at this depth the deep path takes only whole "
+         "exponents of 2 or more (a fractional power cannot be perturbed)\n"},
+        {{"--frames", "5", "--exponents", "3,3.5"}, "frame 1 has the exponent 3.125"},
+    };
+    for (const auto& c : cases) {
+        Args args = deep;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const AnimationParseOutcome outcome = ParseAnimationArguments(args);
+        EXPECT_FALSE(outcome.settings);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_NE(outcome.text.find(c.message), std::string::npos) << outcome.text;
+    }
+    // Whole steps, and one exponent throughout, are drawn.
+    for (const Args& ok : {Args{"--frames", "4", "--exponents", "2,5"},
+                           Args{"--frames", "200000", "--exponents", "3,3"}}) {
+        Args args = deep;
+        args.insert(args.end(), ok.begin(), ok.end());
+        EXPECT_TRUE(ParseAnimationArguments(args).settings) << ok[1];
+    }
 }
 
 }  // namespace
