@@ -276,9 +276,12 @@ std::optional<RenderSettings::DeepPlacing> DeepPlacingOf(const RawOptions& raw,
     RefuseLongNumber("--center", placing.centerY);
     RefuseLongNumber("--zoom", placing.zoom);
     DeepView v;
+    v.kind = s.fractal;
+    v.exponent = s.exponent;
+    mpfr_set_d(v.seedX.get(), s.seedX, MPFR_RNDN);
+    mpfr_set_d(v.seedY.get(), s.seedY, MPFR_RNDN);
     if (!ReadDeepView(placing.centerX, placing.centerY, placing.zoom, s.height, v) ||
-        mpfr_sgn(v.zoom.get()) <= 0 ||
-        !DeepPathNeeded(v.centerX, v.centerY, v.zoom, s.width, s.height)) {
+        mpfr_sgn(v.zoom.get()) <= 0 || !DeepPathNeeded(v, s.width, s.height)) {
         return std::nullopt;
     }
     return placing;

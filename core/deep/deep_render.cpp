@@ -1,5 +1,7 @@
 #include "core/deep/deep_render.h"
 
+#include "core/deep/bla_table.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
@@ -14,23 +16,8 @@ constexpr double kWideSpacing = 1e-280;
 // Steps of one pixel between two looks at the cancel flag.
 constexpr int kStepsPerCancelCheck = 4096;
 
-template <typename T>
-struct Complex {
-    T re{}, im{};
-};
-
-template <typename T>
-Complex<T> operator+(const Complex<T>& a, const Complex<T>& b) {
-    return {a.re + b.re, a.im + b.im};
-}
-template <typename T>
-Complex<T> operator*(const Complex<T>& a, const Complex<T>& b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <typename T>
-T Norm(const Complex<T>& a) {
-    return a.re * a.re + a.im * a.im;
-}
+using deep::BlaTable;
+using deep::Complex;
 
 WideFloat Wide(const MpReal& value) {
     std::int64_t exponent = 0;
@@ -118,11 +105,23 @@ struct Orbits {
     std::vector<Complex<T>> start;   // from the view's centre (a Julia set's; else empty)
     std::vector<Complex<T>> rebase;  // from 0: a pixel rebased goes on along it
     int startIndex = 0;              // where a pixel begins on `start`
+    // The approximations along each, or null for plain perturbation.
+    std::unique_ptr<const BlaTable<T>> startTable, rebaseTable;
 
-    explicit Orbits(const DeepReference& reference)
+    // cSize bounds every pixel's |c|.
+    Orbits(const DeepReference& reference, DeepMethod method, int p, const T& cSize)
         : start(Convert(reference.Start())),
           rebase(Convert(reference.Rebase())),
-          startIndex(reference.StartIndex()) {}
+          startIndex(reference.StartIndex()) {
+        if (method == DeepMethod::Plain) {
+            return;
+        }
+        // The rebasing orbit's first step, from 0, is never linear.
+        rebaseTable = std::make_unique<const BlaTable<T>>(rebase, 1, p, cSize);
+        if (!start.empty()) {
+            startTable = std::make_unique<const BlaTable<T>>(start, 0, p, cSize);
+        }
+    }
 
     static std::vector<Complex<T>> Convert(const std::vector<DeepReference::Value>& orbit) {
         std::vector<Complex<T>> values;
@@ -145,23 +144,33 @@ int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, d
     if (k.iterations <= 0) {
         return i;
     }
-    const std::vector<Complex<T>>* ref = orbits.start.empty() ? &orbits.rebase : &orbits.start;
+    const bool julia = !orbits.start.empty();
+    const std::vector<Complex<T>>* ref = julia ? &orbits.start : &orbits.rebase;
+    const BlaTable<T>* table = julia ? orbits.startTable.get() : orbits.rebaseTable.get();
     std::size_t m = static_cast<std::size_t>(orbits.startIndex);
-    for (;;) {
-        if (i % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
+    for (int passes = 0;; ++passes) {
+        if (passes % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
             return -2;
         }
         if (m + 1 >= ref->size()) {
             z = (*ref)[m] + z;  // the reference ends: on from the start of the rebasing one
             ref = &orbits.rebase;
+            table = orbits.rebaseTable.get();
             m = 0;
         }
-        z = DeltaStep<T, rule>((*ref)[m], z, k.multiplications) + c;
-        ++m;
+        int steps = 1;
+        const typename BlaTable<T>::Run* run =
+            table != nullptr ? table->Find(m, deep::Size(z), k.iterations - i, steps) : nullptr;
+        if (run != nullptr) {
+            z = run->a * z + run->b * c;
+        } else {
+            z = DeltaStep<T, rule>((*ref)[m], z, k.multiplications) + c;
+        }
+        m += static_cast<std::size_t>(steps);
+        i += steps;
         const Complex<T> full = (*ref)[m] + z;
         re = ToDouble(full.re);
         im = ToDouble(full.im);
-        ++i;
         if (re * re + im * im > 4) {
             return FinishEscapedOrbit<rule>(re, im, cr, ci, i, 1, k, cancel);
         }
@@ -171,6 +180,7 @@ int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, d
         if (Norm(full) < Norm(z)) {
             z = full;
             ref = &orbits.rebase;
+            table = orbits.rebaseTable.get();
             m = 0;
         }
     }
@@ -189,17 +199,16 @@ template <typename T>
 class DeepRun final : public DeepPicture::Columns {
   public:
     DeepRun(const DeepView& v, int width, int height, bool smooth, const DeepReference& reference,
-            const std::atomic<bool>* cancel)
+            DeepMethod method, const std::atomic<bool>* cancel)
         : view_(v),
           height_(height),
           kernel_(v.iterations, v.exponent, smooth),
           cancel_(cancel),
-          orbits_(reference) {
-        columns_ = Offsets(
-            width, [&](int x) { return ColumnOffset(v, x, width); }, v.centerX, columnPoints_);
-        rows_ = Offsets(
-            height, [&](int y) { return RowOffset(v, y, height); }, v.centerY, rowPoints_);
-    }
+          columns_(Offsets(
+              width, [&](int x) { return ColumnOffset(v, x, width); }, v.centerX, columnPoints_)),
+          rows_(Offsets(
+              height, [&](int y) { return RowOffset(v, y, height); }, v.centerY, rowPoints_)),
+          orbits_(reference, method, static_cast<int>(v.exponent), CSize()) {}
 
     bool Column(int x, double* values) const override {
         return kernel_.rule == PowerRule::Square ? Column<PowerRule::Square>(x, values)
@@ -244,14 +253,27 @@ class DeepRun final : public DeepPicture::Columns {
         return true;
     }
 
+    // The largest |c| of a pixel: 0 for a Julia set, whose c is the seed.
+    T CSize() const {
+        if (view_.kind != FractalKind::Mandelbrot || columns_.empty() || rows_.empty()) {
+            return T(0);
+        }
+        const T x = Largest(columns_), y = Largest(rows_);
+        return deep::Size(Complex<T>{x, y});
+    }
+    static T Largest(const std::vector<T>& offsets) {
+        const T first = Abs(offsets.front()), last = Abs(offsets.back());
+        return first < last ? last : first;
+    }
+
     DeepView view_;
     double seedX_ = view_.seedX.ToDouble(), seedY_ = view_.seedY.ToDouble();
     int height_;
     KernelSetup kernel_;
     const std::atomic<bool>* cancel_;
-    Orbits<T> orbits_;
+    std::vector<double> columnPoints_, rowPoints_;  // before the offsets, which fill them
     std::vector<T> columns_, rows_;
-    std::vector<double> columnPoints_, rowPoints_;
+    Orbits<T> orbits_;
 };
 
 }  // namespace
@@ -302,7 +324,7 @@ bool DeepReference::Serves(const DeepView& view) const {
 
 DeepPicture::DeepPicture(const DeepView& view, int width, int height, bool smooth,
                          const std::atomic<bool>* cancel,
-                         std::shared_ptr<const DeepReference> reference)
+                         std::shared_ptr<const DeepReference> reference, DeepMethod method)
     : smooth_(smooth), reference_(std::move(reference)) {
     if (reference_ == nullptr) {
         reference_ = DeepReference::Make(view, cancel);
@@ -316,11 +338,11 @@ DeepPicture::DeepPicture(const DeepView& view, int width, int height, bool smoot
     mpfr_div(spacing.get(), spacing.get(), view.zoom.get(), MPFR_RNDN);
     mpfr_div_si(spacing.get(), spacing.get(), std::max(width, height), MPFR_RNDN);
     if (mpfr_cmp_d(spacing.get(), kWideSpacing) < 0) {
-        columns_ =
-            std::make_unique<DeepRun<WideFloat>>(view, width, height, smooth, *reference_, cancel);
+        columns_ = std::make_unique<DeepRun<WideFloat>>(view, width, height, smooth, *reference_,
+                                                        method, cancel);
     } else {
-        columns_ =
-            std::make_unique<DeepRun<double>>(view, width, height, smooth, *reference_, cancel);
+        columns_ = std::make_unique<DeepRun<double>>(view, width, height, smooth, *reference_,
+                                                     method, cancel);
     }
 }
 
@@ -333,8 +355,14 @@ bool DeepPicture::Column(int x, double* values) const {
 std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
                                unsigned threads, const std::atomic<bool>* cancel,
                                const std::function<void(int columns)>& columnsDone,
-                               std::shared_ptr<const DeepReference> reference) {
-    const DeepPicture picture(view, width, height, smooth, cancel, std::move(reference));
+                               std::shared_ptr<const DeepReference> reference, DeepMethod method) {
+    const DeepPicture picture(view, width, height, smooth, cancel, std::move(reference), method);
+    return DeepValues(picture, width, height, threads, cancel, columnsDone);
+}
+
+std::vector<double> DeepValues(const DeepPicture& picture, int width, int height, unsigned threads,
+                               const std::atomic<bool>* cancel,
+                               const std::function<void(int columns)>& columnsDone) {
     std::vector<double> values(static_cast<std::size_t>(width) * height);
     std::atomic<int> next{0}, finished{0};
     auto work = [&](bool reporting) {

@@ -55,6 +55,10 @@ class DeepReference {
     std::vector<Value> rebase_, start_;
 };
 
+// How the deltas are stepped: Plain is perturbation alone, one step at a time (the measure the
+// others are held to); Bla skips runs of steps by bilinear approximation (bla_table.h).
+enum class DeepMethod { Plain, Bla };
+
 // The reference orbits and the pixels' offsets of one deep picture of width x height, then any
 // thread computes any column. The view must pass DeepProblem. A reference, if given, must
 // serve the view (DeepReference::Serves; std::invalid_argument otherwise); without one the
@@ -63,7 +67,8 @@ class DeepPicture {
   public:
     DeepPicture(const DeepView& view, int width, int height, bool smooth,
                 const std::atomic<bool>* cancel = nullptr,
-                std::shared_ptr<const DeepReference> reference = nullptr);
+                std::shared_ptr<const DeepReference> reference = nullptr,
+                DeepMethod method = DeepMethod::Bla);
     ~DeepPicture();
     DeepPicture(const DeepPicture&) = delete;
     DeepPicture& operator=(const DeepPicture&) = delete;
@@ -91,7 +96,13 @@ class DeepPicture {
 std::vector<double> DeepValues(const DeepView& view, int width, int height, bool smooth,
                                unsigned threads, const std::atomic<bool>* cancel = nullptr,
                                const std::function<void(int columns)>& columnsDone = {},
-                               std::shared_ptr<const DeepReference> reference = nullptr);
+                               std::shared_ptr<const DeepReference> reference = nullptr,
+                               DeepMethod method = DeepMethod::Bla);
+
+// The same of a picture made for width x height.
+std::vector<double> DeepValues(const DeepPicture& picture, int width, int height, unsigned threads,
+                               const std::atomic<bool>* cancel = nullptr,
+                               const std::function<void(int columns)>& columnsDone = {});
 
 // Blue, green, red for a value, as the double kernels colour theirs.
 void PaintDeepValue(double value, const ColorMapper& mapper, bool smooth, std::uint8_t* pixel);

@@ -68,6 +68,39 @@ bool DeepPathNeeded(const MpReal& centerX, const MpReal& centerY, const MpReal& 
            mpfr_cmp_d(halfX.get(), kSmallestDoubleSpacing) < 0;
 }
 
+bool DeepPathNeeded(const DeepView& v, int width, int height) {
+    if (DeepPathNeeded(v.centerX, v.centerY, v.zoom, width, height)) {
+        return true;
+    }
+    if (v.kind != FractalKind::Julia || PowerRuleFor(v.exponent) == PowerRule::Polar ||
+        mpfr_cmp_ui(v.zoom.get(), 1) <= 0) {
+        return false;
+    }
+    // The first step z <- z^p + seed: points within a of 0 land around the seed p a^(p-1)
+    // times as far apart as they were, with a the view's reach from 0 (about the picture's
+    // own size for a view around the critical point, whose pixels would all land on one
+    // double).
+    const int p = static_cast<int>(v.exponent);
+    MpReal reach(kSwitchBits), t(kSwitchBits), spacing(kSwitchBits);
+    mpfr_hypot(reach.get(), v.centerX.get(), v.centerY.get(), MPFR_RNDN);
+    mpfr_set_d(t.get(), std::hypot(1.5, 1.25), MPFR_RNDN);
+    mpfr_div(t.get(), t.get(), v.zoom.get(), MPFR_RNDN);
+    mpfr_add(reach.get(), reach.get(), t.get(), MPFR_RNDN);
+    // The smaller pixel spacing, times p a^(p-1).
+    mpfr_set_d(spacing.get(), std::min(3.0 / width, 2.5 / height), MPFR_RNDN);
+    mpfr_div(spacing.get(), spacing.get(), v.zoom.get(), MPFR_RNDN);
+    mpfr_pow_ui(t.get(), reach.get(), static_cast<unsigned long>(p - 1), MPFR_RNDN);
+    mpfr_mul(spacing.get(), spacing.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_ui(spacing.get(), spacing.get(), static_cast<unsigned long>(p), MPFR_RNDN);
+    // Where they land: within a^p + |seed| of 0.
+    mpfr_pow_ui(reach.get(), reach.get(), static_cast<unsigned long>(p), MPFR_RNDN);
+    mpfr_hypot(t.get(), v.seedX.get(), v.seedY.get(), MPFR_RNDN);
+    mpfr_add(reach.get(), reach.get(), t.get(), MPFR_RNDN);
+    MpReal ulps(kSwitchBits, kDoubleUlpsPerPixel);
+    mpfr_mul_2si(ulps.get(), ulps.get(), static_cast<long>(reach.Exponent()) - 53, MPFR_RNDN);
+    return mpfr_less_p(spacing.get(), ulps.get()) != 0;
+}
+
 std::string DeepProblem(const DeepView& v) {
     if (PowerRuleFor(v.exponent) == PowerRule::Polar) {
         return "the deep path takes only whole exponents of 2 or more (a fractional power "

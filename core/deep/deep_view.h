@@ -38,9 +38,13 @@ struct DeepView {
 };
 
 // Whether doubles no longer separate the pixels of a width x height picture of this centre and
-// zoom (the rule above).
+// zoom (the rule above), as the Mandelbrot set's.
 bool DeepPathNeeded(const MpReal& centerX, const MpReal& centerY, const MpReal& zoom, int width,
                     int height);
+// The same of the view's kind: a Julia set's pixels must also stay apart after its first step,
+// which squeezes the points around the critical point 0 together (a view centred on 0 at zoom
+// 1e20 would be one double, the seed's, after it). Fractional exponents keep the rule above.
+bool DeepPathNeeded(const DeepView& view, int width, int height);
 
 // Why the deep path cannot draw the view, or empty: a fractional exponent or one below 2, a zoom
 // not above 0 or beyond 1e10000.

@@ -25,6 +25,8 @@ class WideFloat {
         return std::ldexp(mantissa_, static_cast<int>(exponent_));
     }
 
+    bool IsFinite() const { return std::isfinite(mantissa_); }
+
     friend WideFloat operator*(const WideFloat& a, const WideFloat& b) {
         return WideFloat(a.mantissa_ * b.mantissa_, a.exponent_ + b.exponent_);
     }
@@ -49,6 +51,9 @@ class WideFloat {
                    : WideFloat(std::ldexp(a.mantissa_, static_cast<int>(shift)) + b.mantissa_,
                                b.exponent_);
     }
+    friend WideFloat operator/(const WideFloat& a, const WideFloat& b) {
+        return WideFloat(a.mantissa_ / b.mantissa_, a.exponent_ - b.exponent_);
+    }
     friend WideFloat operator-(const WideFloat& a) { return WideFloat(-a.mantissa_, a.exponent_); }
     friend WideFloat operator-(const WideFloat& a, const WideFloat& b) { return a + -b; }
     WideFloat& operator+=(const WideFloat& b) { return *this = *this + b; }
@@ -61,6 +66,16 @@ class WideFloat {
         return a.exponent_ != b.exponent_ ? a.exponent_ < b.exponent_ : a.mantissa_ < b.mantissa_;
     }
     friend bool operator>(const WideFloat& a, const WideFloat& b) { return b < a; }
+
+    friend WideFloat Abs(const WideFloat& a) {
+        return WideFloat(std::fabs(a.mantissa_), a.exponent_);
+    }
+    // The square root of a non-negative value.
+    friend WideFloat Sqrt(const WideFloat& a) {
+        const std::int64_t odd = a.exponent_ & 1;
+        return WideFloat(std::sqrt(std::ldexp(a.mantissa_, static_cast<int>(odd))),
+                         (a.exponent_ - odd) / 2);
+    }
 
   private:
     // 0.5 <= |mantissa| < 1, or a zero mantissa with exponent 0.
@@ -84,4 +99,10 @@ inline double ToDouble(double value) {
 }
 inline double ToDouble(const WideFloat& value) {
     return value.ToDouble();
+}
+inline double Abs(double value) {
+    return std::fabs(value);
+}
+inline double Sqrt(double value) {
+    return std::sqrt(value);
 }

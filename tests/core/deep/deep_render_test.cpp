@@ -13,77 +13,11 @@
 #include "core/deep/deep_render.h"
 #include "core/deep/deep_view.h"
 #include "core/engine/kernel.h"
+#include "tests/core/deep/deep_oracle.h"
 
 namespace {
 
 constexpr int kWidth = 20, kHeight = 16;
-
-// The rule of kernel.h for pixel (x, y) of the view, every number in MPFR at bits: the point
-// placed as xMin + (x / W)(xMax - xMin), then z <- z^p + c with the five steps after escape.
-struct Oracle {
-    double count;   // FinalValue's classic value: -1 inside
-    double smooth;  // and the smooth one
-};
-
-Oracle OracleValue(const DeepView& v, int x, int y, long bits) {
-    auto coordinate = [&](const MpReal& center, double half, int index, int count) {
-        MpReal lo(bits), side(bits), t(bits, half);
-        mpfr_div(t.get(), t.get(), v.zoom.get(), MPFR_RNDN);
-        mpfr_sub(lo.get(), center.get(), t.get(), MPFR_RNDN);
-        mpfr_add(side.get(), center.get(), t.get(), MPFR_RNDN);
-        mpfr_sub(side.get(), side.get(), lo.get(), MPFR_RNDN);
-        mpfr_set_si(t.get(), index, MPFR_RNDN);
-        mpfr_div_si(t.get(), t.get(), count, MPFR_RNDN);
-        mpfr_fma(t.get(), t.get(), side.get(), lo.get(), MPFR_RNDN);
-        return t;
-    };
-    const bool mandelbrot = v.kind == FractalKind::Mandelbrot;
-    MpReal zr = coordinate(v.centerX, 1.5, x, kWidth), zi = coordinate(v.centerY, 1.25, y, kHeight);
-    MpReal cr(v.seedX), ci(v.seedY);
-    if (mandelbrot) {
-        cr = zr;
-        ci = zi;
-    }
-    const KernelSetup k(v.iterations, v.exponent, true);
-    const int products = k.rule == PowerRule::Square ? 1 : k.multiplications;
-    MpReal wr(bits), wi(bits), t(bits), u(bits);
-    int i = 0, after = 0;
-    while (i < k.iterations) {
-        mpfr_set(wr.get(), zr.get(), MPFR_RNDN);
-        mpfr_set(wi.get(), zi.get(), MPFR_RNDN);
-        for (int m = 0; m < products; ++m) {
-            mpfr_mul(t.get(), zr.get(), wr.get(), MPFR_RNDN);
-            mpfr_mul(u.get(), zi.get(), wi.get(), MPFR_RNDN);
-            mpfr_sub(t.get(), t.get(), u.get(), MPFR_RNDN);
-            mpfr_mul(u.get(), zr.get(), wi.get(), MPFR_RNDN);
-            mpfr_fma(zi.get(), zi.get(), wr.get(), u.get(), MPFR_RNDN);
-            mpfr_swap(zr.get(), t.get());
-        }
-        mpfr_add(zr.get(), zr.get(), cr.get(), MPFR_RNDN);
-        mpfr_add(zi.get(), zi.get(), ci.get(), MPFR_RNDN);
-        const double re = zr.ToDouble(), im = zi.ToDouble();
-        if (after > 0 || re * re + im * im > 4) {
-            ++after;
-        }
-        if (after > 5) {
-            break;
-        }
-        ++i;
-    }
-    const KernelSetup classic(v.iterations, v.exponent, false);
-    return {FinalValue(i, 0, 0, classic), FinalValue(i, zr.ToDouble(), zi.ToDouble(), k)};
-}
-
-// The view with its centre moved by a fraction of a pixel along both axes: a count that changes
-// then is chaotic, beyond what any double delta follows.
-DeepView Moved(const DeepView& v, double pixels) {
-    DeepView moved = v;
-    MpReal d(v.centerX.Bits(), pixels * 3 / kWidth);
-    mpfr_div(d.get(), d.get(), v.zoom.get(), MPFR_RNDN);
-    mpfr_add(moved.centerX.get(), moved.centerX.get(), d.get(), MPFR_RNDN);
-    mpfr_add(moved.centerY.get(), moved.centerY.get(), d.get(), MPFR_RNDN);
-    return moved;
-}
 
 // sqrt(a + bi) in MPFR, the principal root.
 void ComplexSqrt(MpReal& re, MpReal& im) {
@@ -169,31 +103,44 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(DeepProblem(c.view), "");
     ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, kWidth, kHeight));
-    const std::vector<double> counts = DeepValues(c.view, kWidth, kHeight, false, 3);
-    const std::vector<double> smooth = DeepValues(c.view, kWidth, kHeight, true, 2);
-    ASSERT_EQ(counts.size(), static_cast<std::size_t>(kWidth * kHeight));
+    // Plain perturbation, the measure, and the approximation, held to the same.
+    struct Method {
+        const char* name;
+        std::vector<double> counts, smooth;
+    } methods[2];
+    for (DeepMethod method : {DeepMethod::Plain, DeepMethod::Bla}) {
+        Method& m = methods[static_cast<int>(method)];
+        m.name = method == DeepMethod::Plain ? "plain" : "bla";
+        m.counts = DeepValues(c.view, kWidth, kHeight, false, 3, nullptr, {}, nullptr, method);
+        m.smooth = DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr, method);
+        ASSERT_EQ(m.counts.size(), static_cast<std::size_t>(kWidth * kHeight));
+    }
     const long bits = c.view.centerX.Bits();
-    const DeepView moved = Moved(c.view, 1e-10);
+    const DeepView moved = Moved(c.view, 1e-10, kWidth);
     int robust = 0, escaped = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const Oracle oracle = OracleValue(c.view, x, y, bits);
-            const Oracle finer = OracleValue(c.view, x, y, bits + 64);
+            const Oracle oracle = OracleValue(c.view, x, y, kWidth, kHeight, bits);
+            const Oracle finer = OracleValue(c.view, x, y, kWidth, kHeight, bits + 64);
             // At a Misiurewicz point every count is asked for: the centre pixel, the point
             // itself, never escapes, though every point beside it does.
             if (oracle.count != finer.count) {
                 EXPECT_FALSE(c.everyPixel) << "unstable rule at " << x << ", " << y;
                 continue;
             }
-            if (!c.everyPixel && OracleValue(moved, x, y, bits).count != oracle.count) {
+            if (!c.everyPixel &&
+                OracleValue(moved, x, y, kWidth, kHeight, bits).count != oracle.count) {
                 continue;
             }
             ++robust;
             escaped += oracle.count >= 0;
             const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
-            EXPECT_EQ(counts[at], oracle.count) << "at " << x << ", " << y;
-            if (c.everyPixel) {
-                EXPECT_NEAR(smooth[at], finer.smooth, 1e-9) << "at " << x << ", " << y;
+            for (const Method& m : methods) {
+                EXPECT_EQ(m.counts[at], oracle.count) << m.name << " at " << x << ", " << y;
+                if (c.everyPixel) {
+                    EXPECT_NEAR(m.smooth[at], finer.smooth, 1e-9)
+                        << m.name << " at " << x << ", " << y;
+                }
             }
         }
     }
@@ -219,6 +166,27 @@ TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
         DeepView v;
         ASSERT_TRUE(ReadDeepView(c.x, c.y, c.zoom, 512, v));
         EXPECT_EQ(DeepPathNeeded(v.centerX, v.centerY, v.zoom, 640, 512), c.deep) << c.zoom;
+    }
+    // A Julia set's first step squeezes the pixels about 0 onto the seed; fractional exponents,
+    // which the deep path cannot draw, keep the doubles.
+    struct JuliaCase {
+        const char* zoom;
+        FractalKind kind;
+        double exponent;
+        bool deep;
+    } julias[] = {
+        {"1e3", FractalKind::Julia, 2, false},       {"1e20", FractalKind::Julia, 2, true},
+        {"1e20", FractalKind::Julia, 3, true},       {"1e20", FractalKind::Julia, 2.5, false},
+        {"1e20", FractalKind::Mandelbrot, 2, false},
+    };
+    for (const JuliaCase& c : julias) {
+        DeepView v;
+        v.kind = c.kind;
+        v.exponent = c.exponent;
+        mpfr_set_d(v.seedX.get(), -0.4, MPFR_RNDN);
+        mpfr_set_d(v.seedY.get(), 0.6, MPFR_RNDN);
+        ASSERT_TRUE(ReadDeepView("0", "0", c.zoom, 512, v));
+        EXPECT_EQ(DeepPathNeeded(v, 640, 512), c.deep) << c.zoom << " " << c.exponent;
     }
     DeepView v;
     EXPECT_FALSE(ReadDeepView("1,5", "0", "1", 512, v));
