@@ -227,6 +227,10 @@ void E_Accuracy(benchmark::State& state) {
             const bool right = ours[k][p] == rule[p];
             stableRight += kinds[p] > 0 && right;
             robustRight += kinds[p] > 1 && right;
+            if (kinds[p] > 1 && !right) {
+                std::fprintf(stderr, "%s: robust pixel %d, %d is %.17g, the rule's %.17g\n",
+                             names[k], x0 + p % kCrop, y0 + p / kCrop, ours[k][p], rule[p]);
+            }
         }
         state.counters[std::string(names[k]) + "_stable_right"] = stableRight;
         state.counters[std::string(names[k]) + "_robust_right"] = robustRight;

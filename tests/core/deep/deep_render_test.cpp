@@ -68,6 +68,12 @@ std::vector<DeepCase> Cases() {
         cases.push_back(
             {zoom, Decimal("-0.743643887037151", "0.131825904205330", zoom, 20000), false});
     }
+    // A centre that escapes at 3236 beside a period-998 minibrot: its pixels follow the
+    // reference only by rebasing where |Z + z| < |z| (some five counts go wrong without).
+    cases.push_back({"rebasing",
+                     Decimal("-0.7436438870371488707780645434936425750476",
+                             "0.131825904205312292821097354874767265263", "1e14", 20000),
+                     false});
     {
         // Exponent 3: c with c^3 + c a repelling fixed point, c^2 = e^(2 pi i / 3) - 1.
         DeepView v = ViewAt(FractalKind::Mandelbrot, "1e50", 3, 2000);
@@ -150,7 +156,7 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
 }
 
 // One test a view, so that they run side by side.
-INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 7));
 
 TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
     struct Case {

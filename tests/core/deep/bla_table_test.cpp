@@ -1,0 +1,61 @@
+// The approximation table: a run equals the steps it skips, and never runs over a value where a
+// pixel could leave radius 2 or past the steps it may take.
+#include "core/deep/bla_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/deep/deep_render.h"
+
+namespace {
+
+using deep::BlaTable;
+using deep::Complex;
+
+TEST(BlaTable, ARunIsTheStepsItSkips) {
+    DeepView v;
+    v.iterations = 3000;
+    ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
+    const auto reference = DeepReference::Make(v);
+    std::vector<Complex<double>> orbit;
+    for (const DeepReference::Value& z : reference->Rebase()) {
+        orbit.push_back({z.re.ToDouble(), z.im.ToDouble()});
+    }
+    const Complex<double> c{3e-101, -2e-101};
+    const BlaTable<double> table(orbit, 1, 2, deep::Size(c));
+    int steps = 0;
+    const auto* run = table.Find(1, deep::Size(c), v.iterations, steps);
+    ASSERT_NE(run, nullptr);
+    EXPECT_GE(steps, 100);
+    const Complex<double> skipped = run->a * c + run->b * c;
+    Complex<double> z = c;
+    for (int m = 1; m < 1 + steps; ++m) {
+        const Complex<double> u = Complex<double>{2 * orbit[m].re, 2 * orbit[m].im} + z;
+        z = u * z + c;
+    }
+    EXPECT_NEAR(skipped.re, z.re, 1e-12 * std::abs(z.re));
+    EXPECT_NEAR(skipped.im, z.im, 1e-12 * std::abs(z.im));
+    // Too large a delta for any run.
+    EXPECT_EQ(table.Find(1, 1e-3, v.iterations, steps), nullptr);
+}
+
+TEST(BlaTable, RunsStopBeforeRadiusTwoAndAtTheLimit) {
+    // Runs from 1 of 2, 4, 8 steps: the one of 8 would pass over the value at 5, which a pixel
+    // beside it may leave radius 2 at.
+    std::vector<Complex<double>> orbit(40, Complex<double>{0.5, 0.1});
+    orbit[5] = {1.9999999999, 0};
+    const BlaTable<double> table(orbit, 1, 2, 1e-30);
+    int steps = 0;
+    EXPECT_NE(table.Find(1, 1e-30, 100, steps), nullptr);
+    EXPECT_EQ(steps, 4);
+    EXPECT_NE(table.Find(1, 1e-30, 3, steps), nullptr);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(table.Find(1, 1e-30, 1, steps), nullptr);
+    // From 9 on the runs are clear again, up to the orbit's end.
+    EXPECT_NE(table.Find(9, 1e-30, 100, steps), nullptr);
+    EXPECT_EQ(steps, 8);
+    EXPECT_EQ(table.Find(2, 1e-30, 100, steps), nullptr);  // not where a run starts
+}
+
+}  // namespace
