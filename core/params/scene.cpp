@@ -1,5 +1,6 @@
 #include "core/params/scene.h"
 
+#include "core/deep/deep_place.h"
 #include "core/engine/fractal.h"
 
 RendererSettings Scene::StartingPicture(FractalKind kind) {
@@ -16,6 +17,13 @@ Scene SceneOf(const CFractal& renderer) {
         coloring.paletteIndex = -1;  // past the last: what it colours with, as custom colours
     }
     coloring.customTable = coloring.paletteIndex < 0 ? renderer.currentTable : ColorTable{};
+    if (const std::optional<DeepPlace> place = renderer.Place()) {
+        scene.deep = SceneDeepPlacing{DecimalText(place->centerX),
+                                      DecimalText(place->centerY),
+                                      DecimalText(place->zoom),
+                                      {},
+                                      {}};
+    }
     return scene;
 }
 

@@ -64,7 +64,8 @@ struct Scene {
 };
 
 // The scene a renderer draws now: its settings, the palette it colours with (a built-in one by
-// number, anything else as custom colours), at its size.
+// number, anything else as custom colours), at its size; the decimals of its place when it
+// draws a view past doubles.
 Scene SceneOf(const CFractal& renderer);
 
 // Sets renderer of the scene's kind to draw the scene (its size is the caller's): afterwards

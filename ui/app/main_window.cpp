@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/common/status_text.h"
+#include "core/deep/deep_place.h"
 #include "core/messages/private_messages.h"
 #include "core/output/picture_file.h"
 #include "core/params/scene.h"
@@ -431,7 +432,19 @@ void CMainWindow::OpenParameters() {
         // As after "Custom Palette": the kind keeps these colours through a switch and back.
         palettes.ForKind(kind) = fractalView->renderer->customTable;
     }
-    RenderAgain();
+    std::string problem;
+    if (DeepPlace place;
+        scene.deep && ReadDeepPlace(scene.deep->centerX, scene.deep->centerY, scene.deep->zoom,
+                                    fractalView->height, place)) {
+        problem = fractalView->ShowPlace(place);
+    }
+    if (std::string drawn = RenderAgain(); problem.empty()) {
+        problem = std::move(drawn);
+    }
+    if (!problem.empty()) {
+        MessageBox(handle(), "The view is drawn on doubles: " + problem + ".", "Open parameters",
+                   MB_ICONEXCLAMATION);
+    }
     if (!read.warnings.empty()) {
         std::string text =
             "The file was opened; what it holds beyond the parameters was left alone:";

@@ -87,7 +87,8 @@ class CMainWindow : public winsys::FrameWindow {
     // The time of the computation that just ended: "Done in" for a complete picture,
     // "Stopped after" for one stopped part way.
     void ShowElapsed(bool complete);
-    void RenderAgain() { fractalView->RenderAgain(); }
+    // The reason the deep path cannot draw the view, or empty.
+    std::string RenderAgain() { return fractalView->RenderAgain(); }
 
     void ChooseBlur(int mode);
     void ChoosePalette(int index);

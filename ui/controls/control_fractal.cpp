@@ -155,13 +155,13 @@ bool CControlFractal::ZoomRefused(const ZoomRectangle& rectangle) const {
     return true;
 }
 
-std::string CControlFractal::FitPath() {
-    const std::optional<DeepPlace> place = renderer->Place();
+std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
+    const std::optional<DeepPlace> place = wanted ? wanted : renderer->Place();
     const FractalView view = renderer->View();
     const bool deep =
         place ? DeepPathNeeded(place->centerX, place->centerY, place->zoom, width, height)
               : ViewNeedsDeepPath(view, width, height);
-    if (deep == renderer->DrawsDeep() && (!deep || place)) {
+    if (deep == renderer->DrawsDeep() && (!deep || (place && !wanted))) {
         return {};
     }
     RendererSettings settings = renderer->Settings();

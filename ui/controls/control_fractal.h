@@ -6,11 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/common/stop_watch.h"
 #include "core/engine/fractal.h"
 #include "core/engine/render_pool.h"
+#include "core/numbers/place.h"
 #include "ui/controls/selection_control.h"
 #include "ui/winsys/window_notifier.h"
 
@@ -40,6 +42,9 @@ class CControlFractal : public CSelectionControl {
     void Adopt(const RendererSettings& settings);
     // Copies a finished picture of the view's size into the back buffer.
     void ShowPicture(const CFractal& source);
+    // Makes the renderer one of place, whose rounded doubles its view holds already: a deep
+    // one when the place needs it. Why the deep path cannot draw it, or empty.
+    std::string ShowPlace(const DeepPlace& place) { return FitPath(place); }
     // Starts the stopwatch and has the workers compute the renderer's picture, on the path its
     // view needs (FitPath). The reason the deep path cannot draw the view, or empty.
     std::string RenderAgain();
@@ -70,8 +75,9 @@ class CControlFractal : public CSelectionControl {
     // Makes the renderer one of the path its view needs, as the command line chooses: a deep
     // one where doubles no longer separate the pixels, one of doubles where they do. The
     // picture, the history and the colouring go over. The reason the deep path cannot draw
-    // the view (the renderer then stays), or empty.
-    std::string FitPath();
+    // the view (the renderer then stays), or empty. With a wanted place, a renderer of that
+    // place (its doubles the view's now).
+    std::string FitPath(const std::optional<DeepPlace>& wanted = std::nullopt);
     // Whether the deep path is needed for the zoom into the dragged rectangle and cannot draw
     // it: then says why in a message box.
     bool ZoomRefused(const ZoomRectangle& rectangle) const;

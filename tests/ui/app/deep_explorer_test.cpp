@@ -77,6 +77,13 @@ class DeepExplorer : public Explorer {
                 640.0 / width, 1e-9);
         }
     }
+    // Seven zooms of 128 times: past doubles, at some 5.6e14.
+    void GoDeep() {
+        for (int step = 0; step < 7; ++step) {
+            ZoomAroundPoint(5);
+        }
+        ASSERT_TRUE(r().Place().has_value());
+    }
 };
 
 TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
@@ -131,6 +138,22 @@ TEST_F(DeepExplorer, ARecordingKeepsThePlacesOfItsDeepKeys) {
         EXPECT_EQ(path.KeyAt(i).deep, places[static_cast<std::size_t>(i)]) << i;
     }
     EXPECT_TRUE(path.KeyAt(path.keyCount() - 1).deep.has_value());
+}
+
+TEST_F(DeepExplorer, SavedParametersOfADeepViewOpenAgainDeep) {
+    GoDeep();
+    const DeepPlace saved = *r().Place();
+    const std::vector<std::uint8_t> picture = Bytes(view().pixels, 640, 512);
+    driver::AnswerNextSavePrompt(TempPath("deep.qvp"));
+    Choose(CMainWindow::kSaveParameters);
+    Choose(CMainWindow::kResetSettings);
+    ASSERT_FALSE(r().DrawsDeep());
+
+    driver::AnswerNextOpenPrompt(TempPath("deep.qvp"));
+    Choose(CMainWindow::kOpenParameters);
+    ASSERT_TRUE(r().DrawsDeep());
+    EXPECT_EQ(r().Place(), saved);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
 }
 
 }  // namespace
