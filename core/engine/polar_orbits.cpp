@@ -20,6 +20,7 @@ constexpr int kSlots = 8;
 // The last points of an orbit, compared bit for bit with each new one and kept for the trap
 // test: cycles up to this period are found.
 constexpr int kTrail = 8;
+static_assert(kTrail <= kLongestTrapCycle);
 // The squared distance to an earlier value of the orbit below which the trap test first runs:
 // farther off, its disks would rarely close.
 constexpr double kNear = 1e-4;
@@ -176,9 +177,7 @@ class PolarLanes {
             cycle[j] = StepPoint{trailRe_[s][slot], trailIm_[s][slot], trailModulus_[s][slot],
                                  trailPower_[s][slot]};
         }
-        const double closing = std::sqrt(nearest) * (1 + 0x1p-20);
-        if (TrappedInCycle(cycle, period, closing, k_.exponent,
-                           std::fabs(cr_[s]) + std::fabs(ci_[s]))) {
+        if (TrappedNearCycle(cycle, period, re, im, cr_[s], ci_[s], k_.exponent)) {
             return true;
         }
         // The disks shrink with the distance: the next try only once it has halved.

@@ -263,42 +263,92 @@ TEST(PolarKernel, OrbitsLingeringNearAnIndifferentFixedPointMatchTheReference) {
     EXPECT_GT(escaped, 10);
 }
 
-// The trap proof's own conditions, on points made up to meet or miss each: the disks must
-// stay off the negative real axis and inside the radius, the cycle must attract and close.
+// One polar step as the kernel takes it, giving what the step saw.
+StepPoint PolarStep(double& re, double& im, double cr, double ci, double p) {
+    const double modulus = std::sqrt(re * re + im * im);
+    const double theta = std::atan2(im, re);
+    const StepPoint seen{re, im, modulus, std::pow(modulus, p)};
+    re = seen.power * std::cos(p * theta) + cr;
+    im = seen.power * std::sin(p * theta) + ci;
+    return seen;
+}
+
+// The c whose fixed point is y, by the principal power as the polar step takes it.
+std::complex<double> FixedAt(std::complex<double> y, double p) {
+    return y - std::pow(y, p);
+}
+
+// The trap proof's own conditions, on orbits made to meet or miss each: the disks must stay
+// off the negative real axis and inside the radius, the cycle must attract, and the values
+// must be near it.
 TEST(PolarKernel, TheTrapProofHoldsOnlyWhereItsDisksFit) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
         double exponent;
-        std::vector<std::pair<double, double>> cycle;
-        double closing;
+        std::complex<double> start, c;
+        int steps, period;
         bool trapped;
     };
+    const std::complex<double> pair(-0.7, 0.78);  // attracts a cycle of period 2
     const Case cases[] = {
-        {"attracting", 2.5, {{0.3, 0}}, 1e-9, true},
-        {"near the axis", 2.5, {{-0.3, 1e-6}}, 1e-9, true},
-        {"on the axis", 2.5, {{-0.3, 0}}, 1e-9, false},
-        {"within a disk of the axis", 2.5, {{-0.3, -1e-9}}, 1e-9, false},
-        {"within the radius", 0.5, {{1.99, 0}}, 1e-9, true},
-        {"at the radius", 0.5, {{1.9995, 0}}, 1e-9, false},
-        {"repelling", 2.5, {{0.6, 0}}, 1e-12, false},
-        {"attracting as a pair", 2.5, {{0.6, 0}, {0.2, 0}}, 1e-9, true},
-        {"a pair that does not close", 2.5, {{0.6, 0}, {0.2, 0}}, 0.3, false},
-        {"NaN", 2.5, {{nan, 0}}, 1e-9, false},
-        {"NaN closing", 2.5, {{0.3, 0}}, nan, false},
-        {"NaN exponent", nan, {{0.3, 0}}, 1e-9, false},
-        {"huge exponent", 1e7, {{0.3, 0}}, 1e-9, false},
+        {"attracting", 2.5, 0.3, FixedAt(0.3, 2.5), 3, 1, true},
+        {"near the axis", 2.5, {-0.3, 1e-6}, FixedAt({-0.3, 1e-6}, 2.5), 3, 1, true},
+        {"on the axis", 2.5, -0.3, FixedAt(-0.3, 2.5), 3, 1, false},
+        {"within a disk of the axis", 2.5, {-0.3, 1e-13}, FixedAt({-0.3, 1e-13}, 2.5), 3, 1, false},
+        {"within the radius", 0.5, 1.99, FixedAt(1.99, 0.5), 3, 1, true},
+        {"at the radius", 0.5, 1.9995, FixedAt(1.9995, 0.5), 3, 1, false},
+        {"repelling", 2.5, 0.6, FixedAt(0.6, 2.5), 3, 1, false},
+        {"attracting as a pair", 2.5, pair, pair, 3000, 2, true},
+        {"a pair seen as one point", 2.5, pair, pair, 3000, 1, false},
+        {"a pair far from its cycle", 2.5, pair, pair, 2, 2, false},
+        {"NaN", 2.5, {nan, 0}, 0.1, 3, 1, false},
+        {"NaN exponent", nan, 0.3, 0.1, 3, 1, false},
+        {"huge exponent", 1e7, 0.3, 0.1, 3, 1, false},
     };
     for (const Case& c : cases) {
-        std::vector<StepPoint> points;
-        for (const auto& [re, im] : c.cycle) {
-            const double modulus = std::sqrt(re * re + im * im);
-            points.push_back({re, im, modulus, std::pow(modulus, c.exponent)});
+        double re = c.start.real(), im = c.start.imag();
+        std::vector<StepPoint> seen;
+        for (int n = 0; n < c.steps; ++n) {
+            seen.push_back(PolarStep(re, im, c.c.real(), c.c.imag(), c.exponent));
         }
-        EXPECT_EQ(TrappedInCycle(points.data(), static_cast<int>(points.size()), c.closing,
-                                 c.exponent, 0.5),
+        EXPECT_EQ(TrappedNearCycle(seen.data() + seen.size() - c.period, c.period, re, im,
+                                   c.c.real(), c.c.imag(), c.exponent),
                   c.trapped)
             << c.what;
+    }
+}
+
+// Orbits over the whole view, each tested at every step for cycles of period 1 to 8 as the
+// kernel tests them: one the proof holds for stays inside long after, and most of those that
+// stay inside are proven within a few hundred steps.
+TEST(PolarKernel, OrbitsTheTrapProofHoldsForStayInside) {
+    for (double p : {2.5, 1.5, 3.7, 0.5}) {
+        int proven = 0, bounded = 0;
+        for (int x = 0; x <= 24; ++x) {
+            for (int y = 0; y <= 20; ++y) {
+                const double cr = -2.1 + 2.8 * x / 24, ci = 1.3 * y / 20;
+                double re = cr, im = ci;
+                std::vector<StepPoint> seen;
+                bool trapped = false;
+                for (int n = 0; n < 400 && !trapped && re * re + im * im <= 4; ++n) {
+                    seen.push_back(PolarStep(re, im, cr, ci, p));
+                    for (int k = 1; k <= std::min<int>(8, seen.size()) && !trapped; ++k) {
+                        trapped =
+                            TrappedNearCycle(seen.data() + seen.size() - k, k, re, im, cr, ci, p);
+                    }
+                }
+                if (trapped) {
+                    ++proven;
+                    for (int n = 0; n < 20000 && re * re + im * im <= 4; ++n) {
+                        PolarStep(re, im, cr, ci, p);
+                    }
+                    EXPECT_LE(re * re + im * im, 4) << "p " << p << " c " << cr << " " << ci;
+                }
+                bounded += re * re + im * im <= 4;
+            }
+        }
+        EXPECT_GT(proven, bounded * 3 / 4) << "p " << p;
     }
 }
 
