@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -25,10 +26,14 @@ int Fail(const std::string& message, int code = 1) {
 
 const char* const kJoinUsage = "Usage: quilvane-render --join PIECE... --output WHOLE";
 
-void ShowProgress(int done, int count) {
-    std::fprintf(stderr, "\rFrame %d of %d (%3d%%)", done, count,
-                 static_cast<int>(100LL * done / count));
-    std::fflush(stderr);
+// On one line, rewritten as frames are done; the spaces clear a longer estimate before.
+std::function<void(int, int)> ProgressShown() {
+    const auto start = std::chrono::steady_clock::now();
+    return [start](int done, int count) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "\r%s    ", ProgressLine(done, count, elapsed.count()).c_str());
+        std::fflush(stderr);
+    };
 }
 
 }  // namespace
@@ -71,7 +76,7 @@ int RunAnimationCommand(const std::vector<std::string>& args) {
     WriteStatus written;
     try {
         written = RenderAnimation(s, opened.sink(),
-                                  terminal ? ShowProgress : std::function<void(int, int)>{});
+                                  terminal ? ProgressShown() : std::function<void(int, int)>{});
     } catch (const DeepReferenceShortage&) {
         return Fail(DeepReferenceShortageText(s.picture));
     } catch (const std::bad_alloc&) {

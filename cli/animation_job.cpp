@@ -1,6 +1,8 @@
 #include "cli/animation_job.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "cli/render_job.h"
@@ -125,14 +127,19 @@ int FramesInFlight(unsigned workerCount) {
 
 WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress,
-                            int framesInFlight) {
+                            int framesInFlight, int* referencesMade) {
     const SettingsFrames frames(s);
     const AnimationFrames& frameRule = frames.frameRule();
     const int first = s.range.first, count = s.range.count;
     // A deep view's frames share the source's orbits until their exponent or seed moves away.
+    // A flight's rule makes its frames anew: its source gives them their settings only.
+    RenderSettings picture = s.picture;
+    if (s.animation.kind == AnimationKind::Zoom) {
+        picture.deep.reset();
+    }
     const std::shared_ptr<const DeepReference> reference =
-        s.picture.deep ? DeepReferenceFor(s.picture) : nullptr;
-    const std::unique_ptr<CFractal> source = MakeRendererFor(s.picture, false, reference);
+        picture.deep ? DeepReferenceFor(picture) : nullptr;
+    const std::unique_ptr<CFractal> source = MakeRendererFor(picture, false, reference);
     const int width = source->width, height = source->height;
     RenderThreadPool pool(s.picture.threads);
 
@@ -144,17 +151,17 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
     }
     std::vector<std::unique_ptr<CFractal>> slots;
     for (int i = 0; i < window; ++i) {
-        slots.push_back(s.picture.deep
-                            ? MakeRendererFor(s.picture, false, reference)
+        slots.push_back(picture.deep
+                            ? MakeRendererFor(picture, false, reference)
                             : MakeRenderer(KindOf(*source), width, height, nullptr, source.get()));
     }
     // After the frames, so that it is gone, and no worker holds one, before they are.
     RenderBatch batch(pool);
 
     auto queue = [&](int k) {
-        CFractal& frame = *slots[static_cast<std::size_t>(k % window)];
+        std::unique_ptr<CFractal>& frame = slots[static_cast<std::size_t>(k % window)];
         frameRule.Apply(frame, first + k);
-        batch.AddJob(&frame, 1);
+        batch.AddJob(frame.get(), 1);
     };
     batch.ClearJobs();
     for (int k = 0; k < window; ++k) {
@@ -172,14 +179,35 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
         f.done.wait(false);
         return f.ownPixels.data();
     };
-    return ExportFrames(count, frame, sink,
-                        [&](int done, int total) {
-                            if (progress) {
-                                progress(done, total);
-                            }
-                            return true;
-                        })
-        .status;
+    const WriteStatus status = ExportFrames(count, frame, sink, [&](int done, int total) {
+                                   if (progress) {
+                                       progress(done, total);
+                                   }
+                                   return true;
+                               }).status;
+    if (referencesMade != nullptr) {
+        *referencesMade = frameRule.referencesMade();
+    }
+    return status;
+}
+
+std::string ProgressLine(int done, int count, double elapsedSeconds) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Frame %d of %d (%3d%%)", done, count,
+                  count > 0 ? static_cast<int>(100LL * done / count) : 100);
+    std::string text = line;
+    if (done > 0 && done < count) {
+        const long long left = std::llround(elapsedSeconds / done * (count - done));
+        text += ", about ";
+        if (left >= 3600) {
+            text += std::to_string(left / 3600) + " h ";
+        }
+        if (left >= 60) {
+            text += std::to_string(left / 60 % 60) + " min ";
+        }
+        text += std::to_string(left % 60) + " s left";
+    }
+    return text;
 }
 
 }  // namespace cli

@@ -62,8 +62,14 @@ int FramesInFlight(unsigned workerCount);
 // time (0: the default), and exports them to sink in order; progress(framesWritten,
 // framesOfTheRange) after each. Stops at the first failure of the sink and returns it. Throws
 // std::bad_alloc when memory runs short and std::system_error when the workers cannot be started.
+// referencesMade, if given, is set to the deep reference orbits the frames were drawn from (one
+// for a whole dive).
 WriteStatus RenderAnimation(const AnimationSettings& settings, FrameSink& sink,
                             const std::function<void(int done, int count)>& progress = {},
-                            int framesInFlight = 0);
+                            int framesInFlight = 0, int* referencesMade = nullptr);
+
+// The progress line: "Frame 12 of 240 (5%), about 3 min 10 s left", the time left estimated
+// from the frames done in elapsedSeconds (none estimated before the first frame).
+std::string ProgressLine(int done, int count, double elapsedSeconds);
 
 }  // namespace cli

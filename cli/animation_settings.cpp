@@ -24,7 +24,7 @@ constexpr int kMaxPatternWidth = 20;
 // The least of a count that the shared validation bounds: any whole number is read.
 constexpr int kValidated = INT_MIN;
 const char* const kAnimationUsage =
-    "Usage: quilvane-render --animation exponent|julia|zoom [options] --output FILE "
+    "Usage: quilvane-render --animation exponent|julia|zoom|dive [options] --output FILE "
     "(--help lists the options)";
 
 struct BadValue : std::runtime_error {
@@ -168,6 +168,15 @@ std::vector<PathKey> ReadKeys(const std::string& text, double defaultExponent, d
     return keys;
 }
 
+ZoomSpeed ReadZoomSpeed(const std::string& text) {
+    for (std::size_t i = 0; i < std::size(kZoomSpeedNames); ++i) {
+        if (text == kZoomSpeedNames[i]) {
+            return static_cast<ZoomSpeed>(i);
+        }
+    }
+    throw BadValue("--zoom-speed", Quoted(text) + " is not one of curve, constant");
+}
+
 bool EndsWith(std::string text, const std::string& end) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -238,8 +247,9 @@ const char* const kFrameCountFlag = "--frame-count";
 
 const std::vector<std::string>& AnimationOptions() {
     static const std::vector<std::string> options{
-        "--animation", "--frames",          "--exponents", "--seed-path", "--frames-per-segment",
-        "--keys",      "--frames-per-step", "--fps",       "--output",    "--frame-range"};
+        "--animation",  "--frames",          "--exponents", "--seed-path", "--frames-per-segment",
+        "--keys",       "--frames-per-step", "--fps",       "--output",    "--frame-range",
+        "--zoom-speed", "--zoom-from",       "--zoom-to"};
     return options;
 }
 
@@ -279,11 +289,19 @@ bool Names(const std::vector<std::string>& args, const std::string& option) {
     });
 }
 
-void OnlyFor(const RawAnimation& raw, AnimationKind kind, AnimationKind owner,
-             const std::string& ownerName, std::initializer_list<const char*> options) {
+void OnlyFor(const RawAnimation& raw, const std::string& kind,
+             std::initializer_list<const char*> owners,
+             std::initializer_list<const char*> options) {
+    if (std::find(owners.begin(), owners.end(), kind) != owners.end()) {
+        return;
+    }
+    std::string names;
+    for (const char* owner : owners) {
+        names += std::string(names.empty() ? "" : " or ") + owner;
+    }
     for (const char* option : options) {
-        if (kind != owner && raw.given(option)) {
-            throw BadValue(option, "applies to --animation " + ownerName + " only");
+        if (raw.given(option)) {
+            throw BadValue(option, "applies to --animation " + names + " only");
         }
     }
 }
@@ -357,6 +375,24 @@ FrameRange ReadFrameRange(const std::string& text, int count) {
                                    std::to_string(count - 1));
     }
     return {static_cast<int>(first), static_cast<int>(last - first + 1)};
+}
+
+// The dive's two keys: the centre at --zoom-from and at --zoom-to, each read at the precision
+// its zoom needs, with the picture's limit and exponent.
+std::vector<PathKey> DiveKeys(const std::string& center, const RawAnimation& raw,
+                              const RenderSettings& picture) {
+    const std::vector<std::string> xy = Fields(center);
+    std::vector<PathKey> keys;
+    for (const char* option : {"--zoom-from", "--zoom-to"}) {
+        const std::string& zoom = Required(raw, option, "the zoom");
+        DeepPlace place;
+        // The picture's options have read the centre and zoom.
+        if (xy.size() != 2 || !ReadDeepPlace(xy[0], xy[1], zoom, picture.height, place)) {
+            throw BadValue("--center", Quoted(center) + " is not a point X,Y");
+        }
+        keys.push_back(PathKey::AtPlace(std::move(place), picture.iterations, picture.exponent));
+    }
+    return keys;
 }
 
 // The exponents "FROM,TO".
@@ -451,18 +487,43 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
             s.seedPath.push_back({x, y});
         }
     }
+    // A dive is a flight of two keys about one centre at constant zoom speed.
+    const bool dive = kind == "dive";
     if (kind == "exponent") {
         a.kind = AnimationKind::Exponent;
     } else if (kind == "julia") {
         a.kind = AnimationKind::Julia;
-    } else if (kind == "zoom") {
+    } else if (kind == "zoom" || dive) {
         a.kind = AnimationKind::Zoom;
     } else {
-        throw BadValue("--animation", Quoted(kind) + " is not one of exponent, julia, zoom");
+        throw BadValue("--animation", Quoted(kind) + " is not one of exponent, julia, zoom, dive");
     }
-    OnlyFor(raw, a.kind, AnimationKind::Exponent, "exponent", {"--frames", "--exponents"});
-    OnlyFor(raw, a.kind, AnimationKind::Julia, "julia", {"--seed-path", "--frames-per-segment"});
-    OnlyFor(raw, a.kind, AnimationKind::Zoom, "zoom", {"--keys", "--frames-per-step"});
+    OnlyFor(raw, kind, {"exponent", "dive"}, {"--frames"});
+    OnlyFor(raw, kind, {"exponent"}, {"--exponents"});
+    OnlyFor(raw, kind, {"julia"}, {"--seed-path", "--frames-per-segment"});
+    OnlyFor(raw, kind, {"zoom"}, {"--keys", "--frames-per-step", "--zoom-speed"});
+    OnlyFor(raw, kind, {"dive"}, {"--zoom-from", "--zoom-to"});
+    std::string diveCenter;
+    if (dive) {
+        if (Names(pictureArgs, "--zoom")) {
+            throw BadValue("--zoom", "the dive zooms from --zoom-from to --zoom-to");
+        }
+        diveCenter = ValueOf(pictureArgs, "--center");
+        if (diveCenter.empty()) {
+            throw BadValue("--center", "the point the dive zooms into is missing");
+        }
+        for (const char* option : {"--zoom-from", "--zoom-to"}) {
+            MpReal zoom(64);
+            const std::string& text = Required(raw, option, "the zoom");
+            if (text.size() > static_cast<std::size_t>(kDeepestZoomDigits) || !zoom.Read(text) ||
+                !zoom.IsFinite() || mpfr_sgn(zoom.get()) <= 0) {
+                throw BadValue(option, Quoted(text) + " is not a zoom above 0");
+            }
+        }
+        // The source picture is the first frame.
+        pictureArgs.insert(pictureArgs.end(),
+                           {"--zoom", Required(raw, "--zoom-from", "the first frame's zoom")});
+    }
     if (a.kind == AnimationKind::Exponent && Names(pictureArgs, "--exponent")) {
         throw BadValue("--exponent", "the exponent animation takes its exponents from --exponents");
     }
@@ -496,9 +557,6 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
     s.picture = *picture.settings;
     if (!s.picture.values.empty()) {
         throw BadValue("--values", "writes the iteration values of a picture, not of animations");
-    }
-    if (s.picture.deep && a.kind == AnimationKind::Zoom) {
-        throw BadValue("--zoom", "zoom animations do not go past double precision yet");
     }
     if (a.kind == AnimationKind::Julia && s.picture.fractal != FractalKind::Julia) {
         throw BadValue("--fractal", "the Julia animation draws Julia sets");
@@ -535,6 +593,20 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
             }
             break;
         case AnimationKind::Zoom:
+            if (dive) {
+                s.keys = DiveKeys(diveCenter, raw, s.picture);
+                a.zoomSpeed = ZoomSpeed::Constant;
+                a.steps = 2;
+                a.framesPerStep = ReadCount(
+                    "--frames", Required(raw, "--frames", "the number of frames"), kValidated);
+                if (a.framesPerStep < 2) {
+                    throw BadValue("--frames", Quoted(raw["--frames"]) + " is below 2");
+                }
+                break;
+            }
+            if (raw.given("--zoom-speed")) {
+                a.zoomSpeed = ReadZoomSpeed(raw["--zoom-speed"]);
+            }
             if (!fromScene || raw.given("--keys")) {
                 s.keys = ReadKeys(Required(raw, "--keys", "the keys"), s.picture.exponent, 1000);
             }
@@ -565,9 +637,20 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
         case AnimationKind::Julia:
             ProductFrames("--frames-per-segment", s.seedPath.size(), a.framesPerSegment, "points");
             break;
-        case AnimationKind::Zoom:
+        case AnimationKind::Zoom: {
             ProductFrames("--frames-per-step", s.keys.size(), a.framesPerStep, "keys");
+            ZoomPath path;
+            for (const PathKey& key : s.keys) {
+                path.AddKey(key);
+            }
+            if (const std::string problem =
+                    FlightProblem(path, static_cast<int>(a.steps), s.picture.fractal,
+                                  s.picture.width, s.picture.height);
+                !problem.empty()) {
+                throw BadValue(dive ? "--animation dive" : "--keys", problem);
+            }
             break;
+        }
     }
     // What the container cannot hold is refused before any frame renders.
     if (VideoCodec codec; !s.output.bmpPattern && VideoCodecForPath(s.output.path, false, codec)) {
@@ -632,12 +715,15 @@ std::string AnimationHelp() {
   quilvane-render --animation julia --seed-path "X,Y X,Y ..." --frames-per-segment S
                   [picture options] [--fps F] --output FILE
   quilvane-render --animation zoom --keys "X,Y,ZOOM,ITERATIONS[,EXPONENT] ..."
-                  --frames-per-step S [picture options] [--fps F] --output FILE
+                  --frames-per-step S [--zoom-speed curve|constant] [picture options]
+                  [--fps F] --output FILE
+  quilvane-render --animation dive --center X,Y --zoom-from A --zoom-to B --frames N
+                  [picture options] [--fps F] --output FILE
 
   The picture options above make the source of the frames; each frame is that picture with
-  what its animation changes (deep views too, but for zoom animations; --values is refused).
-  --animation KIND        exponent, julia or zoom
-  --frames N              exponent: the number of frames, 1 or more
+  what its animation changes (deep views too; --values is refused).
+  --animation KIND        exponent, julia, zoom or dive
+  --frames N              exponent: the number of frames, 1 or more; dive: 2 or more
   --exponents FROM,TO     exponent: the exponent of the first and of the last frame (1 to
                           1000), in equal steps between; --exponent is refused. On a deep
                           view (past double precision) every frame's exponent must be a
@@ -655,6 +741,14 @@ std::string AnimationHelp() {
                           straight from key to key. --fractal julia --seed X,Y flies over a
                           Julia set
   --frames-per-step S     zoom: frames between two keys, 1 or more; (keys - 1) x S frames
+  --zoom-speed RULE       zoom: curve (the default) or constant: the zoom grows by one
+                          factor every frame and the centre moves at one speed in screen
+                          widths, from key to key
+  --center X,Y            dive: the point zoomed into, decimals of any length
+  --zoom-from A, --zoom-to B
+                          dive: the first and the last frame's zoom; frame k of N has zoom
+                          A x (B/A)^(k/(N-1)) (N 2 or more, from --frames), deep frames drawn
+                          in arbitrary precision from one reference orbit
   --fps F                 frames per second, above 0 and at most 1000, exact: 24, 29.97 or
                           30000/1001 (default 24)
   --output FILE           FILE.avi (Motion JPEG), FILE.mp4 (H.264, even width and height)

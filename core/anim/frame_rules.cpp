@@ -118,23 +118,20 @@ std::string FlightProblem(const ZoomPath& path, int stepCount, FractalKind kind,
         if (!p || !DeepPathNeeded(p->centerX, p->centerY, p->zoom, width, height)) {
             continue;
         }
-        for (int j : {i - 1, i + 1}) {
-            if (j < 0 || j >= count) {
-                continue;
-            }
-            const double e = key.view.exponent, other = path.KeyAt(j).view.exponent;
-            if (e != other || e < 2 || e != std::floor(e)) {
-                return "Key " + std::to_string(i + 1) +
-                       " lies past double precision: the keys beside it need its exponent, a "
-                       "whole number of 2 or more";
-            }
-        }
+        const std::string name = "key " + std::to_string(i + 1) + " lies past double precision: ";
         DeepView view;
         view.kind = kind;
         view.zoom = p->zoom;
         view.exponent = key.view.exponent;
         if (std::string problem = DeepProblem(view); !problem.empty()) {
-            return "Key " + std::to_string(i + 1) + ": " + problem;
+            return name + problem;
+        }
+        for (int j : {i - 1, i + 1}) {
+            if (j >= 0 && j < count && path.KeyAt(j).view.exponent != view.exponent) {
+                return name +
+                       "the deep path takes one exponent from the key before it to the "
+                       "key after it";
+            }
         }
     }
     return {};

@@ -13,6 +13,7 @@
 #include "cli/render_job.h"
 #include "core/anim/anim_object.h"
 #include "core/anim/frame_rules.h"
+#include "core/deep/deep_place.h"
 #include "core/engine/fractal_kind.h"
 #include "core/output/picture_file.h"
 #include "tests/core/output/scratch_dir.h"
@@ -222,6 +223,53 @@ TEST(AnimationFrames, EqualTheExplorersAnimations) {
 
 // --- The program itself ---
 
+// A dive to 1e30: each frame equals the command line's single picture of its zoom at the dive's
+// centre, by the double path or the deep path as that picture is, and every deep frame draws
+// from the one reference made for them all.
+TEST(AnimationFrames, ADiveEqualsSinglePicturesOfEachFramesZoomFromOneReference) {
+    const std::string center =
+        "-0.743643887037158704752191506114774,0.131825904205311970493132056385139";
+    const Args picture = {"--size",    "160x128", "--iterations", "3000",
+                          "--threads", "3",       "--center",     center};
+    const AnimationSettings s =
+        Settings(With(picture, {"--animation", "dive", "--zoom-from", "1", "--zoom-to", "1e30",
+                                "--frames", "10", "--output", "d.mkv"}));
+    MemorySink sink(160 * 128 * 3);
+    int references = 0;
+    ASSERT_TRUE(RenderAnimation(s, sink, {}, 3, &references).ok());
+    ASSERT_EQ(sink.frames.size(), 10u);
+    EXPECT_EQ(references, 1);
+    ZoomPath path;
+    for (const PathKey& key : s.keys) {
+        path.AddKey(key);
+    }
+    int deep = 0;
+    for (int k : {0, 2, 5, 7, 9}) {
+        const PathKey at = ConstantSpeedFrame(path, 2, 10, k, 128);
+        const Args alone = With(picture, {"--zoom", DecimalText(at.deep->zoom)});
+        deep += ParseRenderArguments(With(alone, {"--output", "a.bmp"})).settings->deep ? 1 : 0;
+        EXPECT_EQ(sink.frames[static_cast<std::size_t>(k)], SinglePicture(alone)) << k;
+    }
+    EXPECT_EQ(deep, 3);
+}
+
+TEST(AnimationFrames, ProgressTellsTheFramesDoneAndTheTimeLeft) {
+    struct Case {
+        int done, count;
+        double elapsed;
+        const char* line;
+    } cases[] = {
+        {0, 240, 0, "Frame 0 of 240 (  0%)"},
+        {12, 240, 30, "Frame 12 of 240 (  5%), about 9 min 30 s left"},
+        {1, 240, 20, "Frame 1 of 240 (  0%), about 1 h 19 min 40 s left"},
+        {239, 240, 600, "Frame 239 of 240 ( 99%), about 3 s left"},
+        {240, 240, 600, "Frame 240 of 240 (100%)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProgressLine(c.done, c.count, c.elapsed), c.line);
+    }
+}
+
 class AnimationProgram : public testing::Test {
   protected:
     int Run(const Args& args) {
@@ -337,9 +385,18 @@ TEST_F(AnimationProgram, AnAnimationOpensAgainFromItsVideoAndItsFramesParameterF
         {{"--animation", "zoom", "--keys", "-0.75,0,1,64 -0.7436,0.1318,50,200",
           "--frames-per-step", "3", "--blur", "light"},
          3},
+        {{"--animation", "zoom", "--keys", "-0.75,0,1,64 -0.7436,0.1318,50,200",
+          "--frames-per-step", "3", "--zoom-speed", "constant"},
+         3},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-from", "1e-1", "--zoom-to", "1e40",
+          "--frames", "4", "--iterations", "500"},
+         4},
     };
     for (const Case& c : cases) {
-        const std::string kind = c.animation[1];
+        std::string kind = c.animation[1];
+        while (fs::exists(dir / (kind + ".mkv"))) {
+            kind += "_";  // a second case of the kind
+        }
         SCOPED_TRACE(kind);
         const Args made = With(c.animation, picture);
         ASSERT_EQ(Run(With(made, {"--output", (dir / (kind + "%02d.bmp")).string()})), 0) << err;

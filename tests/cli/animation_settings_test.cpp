@@ -26,6 +26,9 @@ const Args kJulia = {"--animation=julia", "--seed-path", "-0.4,0.6 -0.2,0.8",
 const Args kZoom = {"--animation",       "zoom", "--keys",   "-0.75,0,1,64 -0.7,0.2,4,100,3",
                     "--frames-per-step", "4",    "--output", "z.mkv"};
 
+const Args kDive = {"--animation", "dive", "--center", "0,1", "--zoom-from", "1",
+                    "--zoom-to",   "1e30", "--frames", "9",   "--output",    "d.mkv"};
+
 Args With(Args args, std::initializer_list<std::string> more) {
     args.insert(args.end(), more);
     return args;
@@ -63,6 +66,30 @@ TEST(AnimationSettings, EachKindReadsItsOptions) {
     EXPECT_EQ(Parse(With(kZoom, {"--exponent", "2.5"})).keys[0].view.exponent, 2.5);
     EXPECT_EQ(Parse(With(kZoom, {"--fractal", "julia", "--seed", "-0.8,0.156"})).picture.seedX,
               -0.8);
+}
+
+TEST(AnimationSettings, ADiveIsAFlightOfTwoKeysAboutOneCentreAtConstantSpeed) {
+    const char* x = "-1.74995768370609350360221450607069970727110579726252077930242837820286";
+    const AnimationSettings d =
+        Parse({"--animation", "dive", "--center", std::string(x) + ",0", "--zoom-from", "2",
+               "--zoom-to", "1e60", "--frames", "90", "--iterations", "900", "--size", "160x128",
+               "--output", "d.mkv"});
+    EXPECT_EQ(d.animation.kind, AnimationKind::Zoom);
+    EXPECT_EQ(d.animation.zoomSpeed, ZoomSpeed::Constant);
+    EXPECT_EQ(d.FrameCount(), 90);
+    ASSERT_EQ(d.keys.size(), 2u);
+    DeepPlace from, to;
+    ASSERT_TRUE(ReadDeepPlace(x, "0", "2", 128, from));
+    ASSERT_TRUE(ReadDeepPlace(x, "0", "1e60", 128, to));
+    EXPECT_EQ(d.keys[0].deep, from);
+    EXPECT_EQ(d.keys[1].deep, to);
+    EXPECT_EQ(d.keys[1].view.iterations, 900);
+    // The source picture is the first frame's.
+    EXPECT_EQ(d.picture.zoom, 2);
+
+    EXPECT_EQ(Parse(kZoom).animation.zoomSpeed, ZoomSpeed::Curve);
+    EXPECT_EQ(Parse(With(kZoom, {"--zoom-speed", "constant"})).animation.zoomSpeed,
+              ZoomSpeed::Constant);
 }
 
 TEST(AnimationSettings, FrameRatesAreExactFractions) {
@@ -195,6 +222,32 @@ TEST(AnimationSettings, RefusalsNameTheOptionAndExitWith2) {
           "2000000000", "--output", "a.avi"},
          "--frames-per-step: 3 keys of 2000000000 frames each make more than"},
         {With(kZoom, {"--size", "5x5"}), "--size"},  // the picture's own checks
+        {With(kZoom, {"--zoom-speed", "fast"}), "--zoom-speed: 'fast' is not one of"},
+        {With(kZoom, {"--zoom-to", "5"}), "--zoom-to: applies to --animation dive only"},
+        {With(kDive, {"--zoom-speed", "curve"}), "--zoom-speed: applies to --animation zoom"},
+        {With(kDive, {"--zoom", "5"}), "--zoom: the dive zooms from --zoom-from to --zoom-to"},
+        {{"--animation", "dive", "--zoom-from", "1", "--zoom-to", "1e30", "--frames", "9",
+          "--output", "d.mkv"},
+         "--center: the point the dive zooms into is missing"},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-to", "1e30", "--frames", "9",
+          "--output", "d.mkv"},
+         "--zoom-from: the zoom is missing"},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-from", "0", "--zoom-to", "1e30",
+          "--frames", "9", "--output", "d.mkv"},
+         "--zoom-from: '0' is not a zoom above 0"},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-from", "1", "--zoom-to", "1e3x",
+          "--frames", "9", "--output", "d.mkv"},
+         "--zoom-to: '1e3x' is not a zoom above 0"},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-from", "1", "--zoom-to", "1e30",
+          "--frames", "1", "--output", "d.mkv"},
+         "--frames: '1' is below 2"},
+        {With(kDive, {"--exponent", "2.5"}), "the deep path takes only whole exponents"},
+        {{"--animation", "dive", "--center", "0,1", "--zoom-from", "1", "--zoom-to", "1e10001",
+          "--frames", "9", "--output", "d.mkv"},
+         "the zoom goes beyond 1e10000"},
+        {{"--animation", "dive", "--center", "0,x", "--zoom-from", "1", "--zoom-to", "1e30",
+          "--frames", "9", "--output", "d.mkv"},
+         "--center"},
     };
     for (const Case& c : cases) {
         std::string joined;
