@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     } catch (const DeepReferenceShortage&) {
         return Fail(DeepReferenceShortageText(s));
     } catch (const std::bad_alloc&) {
-        return Fail("not enough memory for a " + SizeText(s) + " picture");
+        return Fail("not enough memory for a " + SizeText(s) + " picture" +
+                    (values ? " and its iteration values" : ""));
     } catch (const std::system_error& e) {
         return Fail(std::string("cannot start the worker threads: ") + e.what());
     }

@@ -423,12 +423,14 @@ RenderSettings Interpret(const RawOptions& raw, std::vector<std::string>& warnin
         if (!julia) {
             throw BadValue("--seed", "applies to --fractal julia only");
         }
+        const auto [x, y] = Split("--seed", raw.seed, ",", "X,Y");
+        RefuseLongNumber("--seed", x);
+        RefuseLongNumber("--seed", y);
         std::tie(s.seedX, s.seedY) = ReadPoint("--seed", raw.seed);
         if (s.deep) {
             // Digits past a double's move a deep Julia set.
-            std::tie(s.deep->seedX, s.deep->seedY) = Split("--seed", raw.seed, ",", "X,Y");
-            RefuseLongNumber("--seed", s.deep->seedX);
-            RefuseLongNumber("--seed", s.deep->seedY);
+            s.deep->seedX = x;
+            s.deep->seedY = y;
         }
     }
     if (!raw.palette.empty()) {

@@ -289,6 +289,7 @@ void CFractal::Init(const CFractal* source) {
 void CFractal::KeepIterationValues() {
     if (values_ == nullptr) {
         values_ = std::make_unique<IterationValues>();
+        values_->MakeRoom(width, height);
     }
 }
 

@@ -101,7 +101,8 @@ class CFractal {
 
     // Keeps each pixel's iteration value beside the picture (the explorer's view), so that a
     // run whose view, size and colouring method are those of the last complete run colours
-    // from the values instead of iterating. Pictures rendered once do without.
+    // from the values instead of iterating. Pictures rendered once do without. The room for
+    // values of the renderer's size is made here: std::bad_alloc when it cannot be had.
     void KeepIterationValues();
     // Whether a run started now would colour from kept values.
     bool ColorsFromValues() const;

@@ -6,15 +6,24 @@ bool IterationValues::BeginPart(const ValuesKey& key) {
         return true;
     }
     complete_.reset();
-    const std::size_t count = static_cast<std::size_t>(key.width) * key.height;
     // Only the first part of a run changes the layout; the others find it made and write
     // nothing that parts already computing read.
-    if (values_.size() != count || height_ != key.height) {
+    Lay(key.width, key.height);
+    return false;
+}
+
+void IterationValues::MakeRoom(int width, int height) {
+    std::lock_guard guard(lock_);
+    Lay(width, height);
+}
+
+void IterationValues::Lay(int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if (values_.size() != count || height_ != height) {
         values_ = {};  // the old ones go first: never two sets at once
         values_.resize(count);
-        height_ = key.height;
+        height_ = height;
     }
-    return false;
 }
 
 void IterationValues::RunComplete(const ValuesKey& key) {

@@ -34,6 +34,9 @@ class IterationValues {
     void RunComplete(const ValuesKey& key);
     // Whether a run of key would colour from the values.
     bool Serve(const ValuesKey& key) const;
+    // Room for the values of a width x height picture, made now (std::bad_alloc to the caller)
+    // rather than by a run's first part on a worker. Not while a run is under way.
+    void MakeRoom(int width, int height);
 
     // Column x, rows from 0 up: a column's values lie together, as parts compute columns.
     // Written by the part that computes the column, read by the one that colours it.
@@ -43,6 +46,8 @@ class IterationValues {
     }
 
   private:
+    void Lay(int width, int height);  // under the lock
+
     mutable std::mutex lock_;
     std::optional<ValuesKey> complete_;  // the key of the values, when they are complete
     std::vector<double> values_;

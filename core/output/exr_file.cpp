@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "core/engine/fractal.h"
@@ -67,23 +68,22 @@ WriteStatus WriteValuesExr(FileReplacement& file, const CFractal& renderer) {
     const int width = renderer.width, height = renderer.height;
     const bool smooth =
         KernelSetup(renderer.iterations, renderer.exponent, renderer.smoothColoring != 0).smooth;
-    const std::size_t count = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint32_t> n(count);
-    std::vector<float> nf(smooth ? count : 0);
-    for (int x = 0; x < width; ++x) {
-        const double* column = values->Column(x);
-        for (int y = 0; y < height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(height - 1 - y) * width + x;
-            const ExrSample sample = ExrSampleOf(column[y]);
-            n[at] = sample.n;
-            if (smooth) {
-                nf[at] = sample.nf;
-            }
-        }
-    }
-
     DescriptorStream stream(file.descriptor(), file.path());
     try {
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        std::vector<std::uint32_t> n(count);
+        std::vector<float> nf(smooth ? count : 0);
+        for (int x = 0; x < width; ++x) {
+            const double* column = values->Column(x);
+            for (int y = 0; y < height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(height - 1 - y) * width + x;
+                const ExrSample sample = ExrSampleOf(column[y]);
+                n[at] = sample.n;
+                if (smooth) {
+                    nf[at] = sample.nf;
+                }
+            }
+        }
         Imf::Header header(width, height);
         header.compression() = Imf::ZIP_COMPRESSION;
         header.channels().insert("N", Imf::Channel(Imf::UINT));
@@ -98,6 +98,8 @@ WriteStatus WriteValuesExr(FileReplacement& file, const CFractal& renderer) {
         Imf::OutputFile out(stream, header);
         out.setFrameBuffer(frame);
         out.writePixels(height);
+    } catch (const std::bad_alloc&) {
+        return WriteStatus::Failed(WriteCode::CannotWrite, file.path(), "not enough memory");
     } catch (const std::exception& e) {
         if (stream.error() == 0) {
             return WriteStatus::Failed(WriteCode::CannotWrite, file.path(), e.what());

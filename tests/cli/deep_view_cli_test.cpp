@@ -70,6 +70,8 @@ TEST(DeepViewCommandLine, WhatTheDeepPathCannotDrawIsRefusedByOption) {
         {{"--zoom", "1e10001"}, "--zoom: the zoom goes beyond 1e10000"},
         {{"--zoom", "1e" + std::string(9999, '9')}, "--zoom"},  // past MPFR's own range
         {{"--zoom", "1e100", far}, "--center: a number of more than 10000 characters"},
+        {{"--fractal", "julia", "--seed", "0," + std::string(10001, '1')},
+         "--seed: a number of more than 10000 characters"},
         {{"--zoom", "1e100", "--center", "0,1e-5x"}, "--center: '1e-5x' is not a finite number"},
         {{"--zoom", "1e100", "--center", "1e400,0"}, "--center and --zoom: '1e400,0' and"},
     };

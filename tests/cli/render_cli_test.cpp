@@ -533,18 +533,30 @@ TEST_F(RenderProgram, ValuesThatCannotBeWrittenLeaveTheFilesSavedBefore) {
     fs::create_directory(dir / "folder.exr");
     const struct {
         std::string values, prefix, fragment;
+        Args picture = {"--coloring", "smooth"};
     } cases[] = {
         {(dir / "missing" / "v.exr").string(), "",
          "Cannot create " + (dir / "missing" / "v.exr").string() + ": No such file or directory"},
         {(dir / "folder.exr").string(), "", ": Is a directory"},
         // Smooth fractions hardly compress: far beyond 100 KiB.
         {kept, "ulimit -f 100; ", "Cannot write " + kept + ": File too large"},
+        // 512 MB of values beside 192 MB of pixels within 600 MB of address space: refused on
+        // the program's thread, not in a worker.
+        {kept,
+         "ulimit -v 600000; ",
+         "not enough memory for a 8000x8000 picture and its iteration values",
+         {"--size", "8000x8000", "--iterations", "8", "--threads", "2"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.values);
-        const Args args = {"--coloring", "smooth", "--values", c.values};
+        if (kUnderSanitizer && c.prefix.find("ulimit -v") != std::string::npos) {
+            continue;  // shadow memory alone is beyond the address-space limit
+        }
+        SCOPED_TRACE(c.prefix + c.values);
+        Args args = c.picture;
+        args.insert(args.end(), {"--values", c.values});
         EXPECT_EQ(Run(args, c.prefix), 1) << err;
         EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         Args withPicture = args;
         withPicture.insert(withPicture.end(), {"--output", picture});
         if (c.prefix.empty()) {  // refused before the picture is rendered
