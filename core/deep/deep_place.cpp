@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "core/engine/fractal.h"
 
@@ -127,6 +128,16 @@ DeepPlace PlaceOfView(const FractalView& view, long bits) {
     return place;
 }
 
+FractalView RoundedView(const DeepPlace& place, const FractalView& view) {
+    FractalView rounded =
+        PlacedView(place.centerX.ToDouble(), place.centerY.ToDouble(),
+                   std::min(place.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                   view.iterations, view.exponent);
+    rounded.seedX = view.seedX;
+    rounded.seedY = view.seedY;
+    return rounded;
+}
+
 DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView& view, int height) {
     const long bits = std::max(place.centerX.Bits(), DeepPrecision(place.zoom, height));
     DeepView deep;
@@ -162,7 +173,11 @@ DeepPlace WidenedPlace(const DeepPlace& place, int height) {
     return widened;
 }
 
-bool ViewNeedsDeepPath(const FractalView& view, int width, int height) {
-    const DeepPlace place = PlaceOfView(view, 64);
-    return DeepPathNeeded(place.centerX, place.centerY, place.zoom, width, height);
+bool PlaceNeedsDeepPath(const DeepPlace& place, FractalKind kind, const FractalView& view,
+                        int width, int height) {
+    return DeepPathNeeded(DeepViewAt(place, kind, view, height), width, height);
+}
+
+bool ViewNeedsDeepPath(const FractalView& view, FractalKind kind, int width, int height) {
+    return PlaceNeedsDeepPath(PlaceOfView(view, 64), kind, view, width, height);
 }

@@ -29,6 +29,11 @@ bool ReadDeepPlace(const std::string& centerX, const std::string& centerY, const
 // least 64).
 DeepPlace PlaceOfView(const FractalView& view, long bits);
 
+// The doubles of place as every deep view rounds them (the command line, parameter files, the
+// explorer): the view placed around the centre rounded, at the zoom rounded (the largest double
+// beyond), with view's limit, exponent and seed.
+FractalView RoundedView(const DeepPlace& place, const FractalView& view);
+
 // The deep view of place for kind, with the double view's limit, exponent and seed; its
 // numbers at the place's precision raised to what height rows need.
 DeepView DeepViewAt(const DeepPlace& place, FractalKind kind, const FractalView& view, int height);
@@ -43,6 +48,9 @@ DeepPlace ZoomedPlace(const DeepPlace& place, const ZoomRectangle& rectangle, in
 // DeepPrecision(new zoom, height) bits.
 DeepPlace WidenedPlace(const DeepPlace& place, int height);
 
-// Whether a width x height picture of the double view needs the deep path (DeepPathNeeded of
-// its place).
-bool ViewNeedsDeepPath(const FractalView& view, int width, int height);
+// Whether a width x height picture of place needs the deep path, as the command line decides
+// (DeepPathNeeded of the deep view of kind there, with the view's limit, exponent and seed).
+bool PlaceNeedsDeepPath(const DeepPlace& place, FractalKind kind, const FractalView& view,
+                        int width, int height);
+// The same of the double view's own place.
+bool ViewNeedsDeepPath(const FractalView& view, FractalKind kind, int width, int height);

@@ -98,15 +98,8 @@ class CDeep final : public Kind {
         return PlaceOfView(now, DeepPrecision(MpReal(64, now.zoom), this->height));
     }
 
-    // The doubles of a place as every deep view rounds them (the command line, parameter
-    // files).
     void MoveTo(DeepPlace place) {
-        FractalView v = this->View();
-        const FractalView rounded =
-            PlacedView(place.centerX.ToDouble(), place.centerY.ToDouble(),
-                       std::min(place.zoom.ToDouble(), std::numeric_limits<double>::max()),
-                       v.iterations, v.exponent);
-        this->PlaceBounds(rounded);
+        this->PlaceBounds(RoundedView(place, this->View()));
         place_ = std::move(place);
         placed_ = this->View();
     }

@@ -5,6 +5,7 @@
 
 #include "core/common/status_text.h"
 #include "core/deep/deep_place.h"
+#include "core/deep/deep_renderer.h"
 #include "core/messages/private_messages.h"
 #include "core/output/picture_file.h"
 #include "core/params/scene.h"
@@ -315,6 +316,9 @@ void CMainWindow::OpenFractalSettings() {
         return;
     }
     ApplyFractalSettings(renderSettings, *fractalView->renderer);
+    if (renderSettings.place) {
+        fractalView->ShowPlace(*renderSettings.place);  // the dialog checked it can be drawn
+    }
     RenderAgain();
 }
 
@@ -367,7 +371,26 @@ void CMainWindow::SaveImage() {
         settings.width = width;
         settings.height = height;
         settings.view = renderSettings.view;
-        file = MakeRenderer(settings, notifier);
+        // Past doubles at this size, by the deep path, as the command line draws it.
+        const FractalView& v = settings.view;
+        const DeepPlace place = renderSettings.place
+                                    ? *renderSettings.place
+                                    : PlaceOfView(v, DeepPrecision(MpReal(64, v.zoom), height));
+        if (PlaceNeedsDeepPath(place, settings.kind, v, width, height)) {
+            const DeepView deep = DeepViewAt(place, settings.kind, v, height);
+            if (const std::string problem = DeepProblem(deep); !problem.empty()) {
+                MessageBox(handle(), "This view lies too deep for doubles, and " + problem + ".",
+                           "Render image", MB_ICONEXCLAMATION);
+                return;
+            }
+            file = MakeDeepRenderer(settings, deep, notifier);
+        } else {
+            file = MakeRenderer(settings, notifier);
+        }
+    } catch (const DeepReferenceShortage&) {
+        MessageBox(handle(), "The reference orbit of this iteration limit is too large.",
+                   "Render image", MB_ICONEXCLAMATION);
+        return;
     } catch (const std::bad_alloc&) {
         MessageBox(handle(), "A picture of that size is too large.", "Render image",
                    MB_ICONEXCLAMATION);

@@ -142,7 +142,7 @@ bool CControlFractal::ZoomRefused(const ZoomRectangle& rectangle) const {
         return false;  // its exponent was taken at that depth
     }
     const FractalView zoomed = ZoomedView(renderer->View(), rectangle, width, height);
-    if (!ViewNeedsDeepPath(zoomed, width, height)) {
+    if (!ViewNeedsDeepPath(zoomed, fractalKind, width, height)) {
         return false;
     }
     const DeepView deep = DeepViewAt(PlaceOfView(zoomed, 64), fractalKind, zoomed, height);
@@ -158,9 +158,8 @@ bool CControlFractal::ZoomRefused(const ZoomRectangle& rectangle) const {
 std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
     const std::optional<DeepPlace> place = wanted ? wanted : renderer->Place();
     const FractalView view = renderer->View();
-    const bool deep =
-        place ? DeepPathNeeded(place->centerX, place->centerY, place->zoom, width, height)
-              : ViewNeedsDeepPath(view, width, height);
+    const bool deep = place ? PlaceNeedsDeepPath(*place, fractalKind, view, width, height)
+                            : ViewNeedsDeepPath(view, fractalKind, width, height);
     if (deep == renderer->DrawsDeep() && (!deep || (place && !wanted))) {
         return {};
     }

@@ -15,7 +15,7 @@ FractalSettingsDialog::FractalSettingsDialog(RenderSettings& settings, const CFr
 void FractalSettingsDialog::OnInitDialog() {
     CenterOverParent(handle());
     const FractalView view = view_.View();
-    ShowView(view);
+    ShowView(view, view_.Place());
     if (julia_) {
         SetItemText(kSeedX, FormatReal(view.seedX, 15));
         SetItemText(kSeedY, FormatReal(view.seedY, 15));
@@ -24,10 +24,12 @@ void FractalSettingsDialog::OnInitDialog() {
 
 void FractalSettingsDialog::OnCommand(int id, unsigned) {
     if (id == IDOK) {
-        ReadView();
         if (julia_) {
             settings_.view.seedX = ReadReal(*this, kSeedX);
             settings_.view.seedY = ReadReal(*this, kSeedY);
+        }
+        if (!ReadView()) {
+            return;  // said why; the boxes stay for another try
         }
         EndDialog(IDOK);
     } else if (id == IDCANCEL) {

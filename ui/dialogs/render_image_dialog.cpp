@@ -36,7 +36,8 @@ void RenderImageDialog::OnInitDialog() {
     settings_.resolutionIndex = 1;
     settings_.customResolution = false;
     settings_.view = view_.View();
-    ShowView(settings_.view);
+    settings_.place = view_.Place();
+    ShowView(settings_.view, settings_.place);
 }
 
 void RenderImageDialog::OnCommand(int id, unsigned code) {
@@ -55,7 +56,9 @@ void RenderImageDialog::OnCommand(int id, unsigned code) {
             break;
         }
         case IDOK:
-            ReadView();
+            if (!ReadView()) {
+                break;
+            }
             if (settings_.customResolution) {
                 // Read past 32 bits, so that a size too large is reported as such.
                 long long w = static_cast<long long>(ReadSize(*this, kWidth));

@@ -3,9 +3,15 @@
 // into the program's render settings.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "core/common/render_settings.h"
 #include "core/engine/fractal.h"
 #include "ui/winsys/dialog.h"
+
+// Longer numbers than this are taken for a mistake: a zoom of 1e10000 needs some 10000 digits.
+constexpr std::size_t kLongestNumber = 10000;
 
 struct ViewBoxes {
     int centerX, centerY, zoom, iterations, exponent;
@@ -18,11 +24,15 @@ class ViewSettingsDialog : public winsys::Dialog {
         : Dialog(templateId), settings_(settings), view_(view), boxes_(boxes) {}
 
     // The view's centre, zoom and exponent with 15 significant digits, its iteration limit as
-    // an integer.
-    void ShowView(const FractalView& view);
+    // an integer; the centre and zoom of a place past doubles with every digit it has.
+    void ShowView(const FractalView& view, const std::optional<DeepPlace>& place);
     // settings_.view placed from the boxes (a box without a number gives 0), read in the
-    // order iterations, zoom, x, y, exponent; its seed stays.
-    void ReadView();
+    // order iterations, zoom, x, y, exponent; its seed stays. Where the centre and zoom are
+    // decimals that place a picture of the view's size past doubles, settings_.place holds
+    // them and the view their rounding. False, after a message, for a number longer than
+    // kLongestNumber, a long text that is no decimal (its digits would be lost), or a view
+    // that deep cannot be drawn.
+    bool ReadView();
 
     RenderSettings& settings_;
     const CFractal& view_;

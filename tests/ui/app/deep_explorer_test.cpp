@@ -3,6 +3,8 @@
 // reads that view's decimals, and right-button steps back through the kept views.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
 #include "tests/ui/app/explorer_fixture.h"
+#include "ui/dialogs/fractal_settings_dialog.h"
 
 using namespace explorer_test;
 
@@ -38,17 +41,35 @@ std::pair<double, double> PixelOf(const DeepPlace& place, const MpReal& x, const
     return {320 + dx.ToDouble() / 3 * 640, 256 - dy.ToDouble() / 2.5 * 512};
 }
 
-// The picture the command line makes of the view shown: its place's decimals read back for a
-// 640 x 512 picture, drawn by the deep path in the view's settings.
-std::vector<std::uint8_t> CommandLinePicture(const CFractal& shown) {
+// The picture the command line makes of the view shown at a size: its place's decimals read
+// back for that size, drawn by the deep path in the view's settings.
+std::vector<std::uint8_t> CommandLinePicture(const CFractal& shown, int width = 640,
+                                             int height = 512) {
     const DeepPlace place = PlaceNow(shown);
     DeepView view;
     EXPECT_TRUE(ReadDeepView(DecimalText(place.centerX), DecimalText(place.centerY),
-                             DecimalText(place.zoom), 512, view));
+                             DecimalText(place.zoom), height, view));
     view.iterations = shown.iterations;
-    auto reference = MakeDeepRenderer(shown.Settings(), view);
+    RendererSettings settings = shown.Settings();
+    settings.width = width;
+    settings.height = height;
+    auto reference = MakeDeepRenderer(settings, view);
     reference->Render(0, 1);
-    return Bytes(reference->pixels, 640, 512);
+    return Bytes(reference->pixels, width, height);
+}
+
+// A picture read from a file as the renderers hold one: BGR, the bottom row first.
+std::vector<std::uint8_t> BytesOf(const QImage& image) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            bytes.insert(bytes.end(),
+                         {static_cast<std::uint8_t>(qBlue(p)), static_cast<std::uint8_t>(qGreen(p)),
+                          static_cast<std::uint8_t>(qRed(p))});
+        }
+    }
+    return bytes;
 }
 
 class DeepExplorer : public Explorer {
@@ -154,6 +175,86 @@ TEST_F(DeepExplorer, SavedParametersOfADeepViewOpenAgainDeep) {
     ASSERT_TRUE(r().DrawsDeep());
     EXPECT_EQ(r().Place(), saved);
     EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
+}
+
+// The settings dialog shows a deep view with every digit, takes one typed in, and refuses what
+// cannot be one with a message, the dialog staying open.
+TEST_F(DeepExplorer, TheSettingsDialogShowsAndTakesADeepView) {
+    GoDeep();
+    const DeepPlace deep = *r().Place();
+    const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
+    driver::OnNextDialog([&](Dialog& d) {
+        EXPECT_EQ(d.GetItemText(boxes.centerX), DecimalText(deep.centerX));
+        EXPECT_EQ(d.GetItemText(boxes.centerY), DecimalText(deep.centerY));
+        EXPECT_EQ(d.GetItemText(boxes.zoom), DecimalText(deep.zoom));
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(CMainWindow::kFractalSettings);
+    EXPECT_EQ(r().Place(), deep);
+
+    const struct {
+        const char* what;
+        std::string x, zoom, exponent;
+        const char* message;  // null: taken
+    } cases[] = {
+        {"too long", "0." + std::string(10001, '1'), "1e20", "2", "characters is too long"},
+        {"no number", "-0.74364388703715870596abc", "1e20", "2", "is not a number"},
+        {"fractional exponent", "-0.743643887037158704752191506114774", "1e20", "2.5",
+         "whole exponents"},
+        {"taken", "-0.743643887037158704752191506114774", "1e20", "2", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::size_t boxesBefore = driver::MessageBoxesShown().size();
+        driver::OnNextDialog([&](Dialog& d) {
+            driver::PasteText(d, boxes.centerX, c.x);
+            driver::PasteText(d, boxes.centerY, "0.131825904205311970493132056385139");
+            driver::PasteText(d, boxes.zoom, c.zoom);
+            driver::PasteText(d, boxes.exponent, c.exponent);
+            if (c.message != nullptr) {
+                driver::AnswerNextMessageBox(IDOK);
+            }
+            driver::PressButton(d, IDOK);
+            if (d.IsOpen()) {
+                driver::PressButton(d, IDCANCEL);
+            }
+        });
+        Choose(CMainWindow::kFractalSettings);
+        const auto& shown = driver::MessageBoxesShown();
+        if (c.message != nullptr) {
+            ASSERT_EQ(shown.size(), boxesBefore + 1) << c.what;
+            EXPECT_NE(shown.back().text.find(c.message), std::string::npos) << shown.back().text;
+            EXPECT_EQ(r().Place(), deep) << c.what;
+        } else {
+            EXPECT_EQ(shown.size(), boxesBefore) << c.what;
+            DeepPlace typed;
+            ASSERT_TRUE(
+                ReadDeepPlace(c.x, "0.131825904205311970493132056385139", c.zoom, 512, typed));
+            EXPECT_EQ(r().Place(), typed);
+            EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
+        }
+    }
+}
+
+TEST_F(DeepExplorer, ASavedImageOfADeepViewIsItsDeepPictureAndOpensDeepAgain) {
+    GoDeep();
+    const DeepPlace deep = *r().Place();
+    const std::vector<std::uint8_t> shown = Bytes(view().pixels, 640, 512);
+    driver::OnNextDialog([](Dialog& d) {
+        driver::SelectListItem(d, 1000, 0);  // 800 x 600
+        driver::PressButton(d, IDOK);
+    });
+    driver::AnswerNextSavePrompt(TempPath("deep.png"));
+    driver::OnNextDialog([](Dialog& d) { driver::ProcessUntil([&] { return !d.IsOpen(); }); });
+    Choose(CMainWindow::kSaveImage);
+    const QImage png(QString::fromStdString(TempPath("deep.png")));
+    ASSERT_EQ(png.size(), QSize(800, 600));
+    EXPECT_EQ(BytesOf(png), CommandLinePicture(r(), 800, 600));
+
+    Choose(CMainWindow::kResetSettings);
+    driver::AnswerNextOpenPrompt(TempPath("deep.png"));
+    Choose(CMainWindow::kOpenParameters);
+    EXPECT_EQ(r().Place(), deep);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), shown);
 }
 
 }  // namespace
