@@ -97,6 +97,7 @@ void B_Table(benchmark::State& state) {
 BENCHMARK(B_Table)
     ->Arg(static_cast<int>(DeepMethod::Plain))
     ->Arg(static_cast<int>(DeepMethod::Bla))
+    ->Arg(static_cast<int>(DeepMethod::BlaLanes))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -124,6 +125,7 @@ void C_Pixels(benchmark::State& state) {
 BENCHMARK(C_Pixels)
     ->Arg(static_cast<int>(DeepMethod::Plain))
     ->Arg(static_cast<int>(DeepMethod::Bla))
+    ->Arg(static_cast<int>(DeepMethod::BlaLanes))
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -174,8 +176,8 @@ void E_Accuracy(benchmark::State& state) {
     const int x0 = f.width / 2 - kCrop / 2, y0 = f.height / 2 - kCrop / 2;
     const long bits = f.view.centerX.Bits();
     const DeepView moved = Moved(f.view, 1e-10, f.width);
-    const DeepMethod methods[] = {DeepMethod::Plain, DeepMethod::Bla};
-    const char* const names[] = {"plain", "bla"};
+    const DeepMethod methods[] = {DeepMethod::Plain, DeepMethod::Bla, DeepMethod::BlaLanes};
+    const char* const names[] = {"plain", "bla", "lanes"};
     std::vector<std::vector<double>> ours;
     for (DeepMethod method : methods) {
         const DeepPicture picture(f.view, f.width, f.height, false, nullptr, TheReference(),

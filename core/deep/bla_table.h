@@ -121,6 +121,16 @@ class BlaTable {
         return found;
     }
 
+    // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
+    T FirstRadius(std::size_t m) const {
+        const std::size_t d = m - origin_;
+        if (m < origin_ || levels_.empty() || d % 2 != 0 || d / 2 >= levels_[0].size() ||
+            !levels_[0][d / 2].inside) {
+            return T(0);
+        }
+        return levels_[0][d / 2].radius;
+    }
+
   private:
     static T Modulus(const Complex<T>& a) { return Sqrt(Norm(a)); }
 

@@ -1,10 +1,13 @@
 #include "core/deep/deep_render.h"
 
 #include "core/deep/bla_table.h"
+#include "core/deep/deep_lanes.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "core/engine/color_mapping.h"
 #include "core/engine/kernel.h"
@@ -121,6 +124,26 @@ struct Orbits {
         if (!start.empty()) {
             startTable = std::make_unique<const BlaTable<T>>(start, 0, p, cSize);
         }
+        if constexpr (std::is_same_v<T, double>) {
+            if (method == DeepMethod::BlaLanes && p == 2 && DeepLaneCount() > 1) {
+                MakeLanes();
+            }
+        }
+    }
+
+    // For the lanes (exponent 2, double deltas): both orbits end to end, and where a run may
+    // start; empty otherwise.
+    std::vector<double> laneRe, laneIm, laneRadius;
+
+    void MakeLanes() {
+        for (const auto& [orbit, table] :
+             {std::pair{&start, startTable.get()}, std::pair{&rebase, rebaseTable.get()}}) {
+            for (std::size_t m = 0; m < orbit->size(); ++m) {
+                laneRe.push_back((*orbit)[m].re);
+                laneIm.push_back((*orbit)[m].im);
+                laneRadius.push_back(table != nullptr ? table->FirstRadius(m) : 0.0);
+            }
+        }
     }
 
     static std::vector<Complex<T>> Convert(const std::vector<DeepReference::Value>& orbit) {
@@ -133,42 +156,49 @@ struct Orbits {
     }
 };
 
-// The count of one pixel as IterateOrbit gives it, with its final z in (re, im); z is its
-// difference from the start reference at startIndex, c its difference in c, (cr, ci) its c
-// for the steps after escape. -2 after a cancel.
-template <typename T, PowerRule rule>
-int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, double& re,
-                   double& im, double cr, double ci, const KernelSetup& k,
-                   const std::atomic<bool>* cancel) {
-    int i = 0;
-    if (k.iterations <= 0) {
-        return i;
+// One pixel's orbit as IterateOrbit gives it, pass by pass: a pass is one step, one run of an
+// approximation, and the rebasings around them. z is the difference from the reference value
+// at m (on the start orbit until the first rebasing), c the difference in c, (cr, ci) the c of
+// the steps after escape, (re, im) the last value.
+template <typename T>
+struct Pixel {
+    Complex<T> z, c;
+    double cr = 0, ci = 0, re = 0, im = 0;
+    std::size_t m = 0;
+    int i = 0, passes = 0;
+    bool rebased = false;
+
+    const std::vector<Complex<T>>& Orbit(const Orbits<T>& o) const {
+        return rebased || o.start.empty() ? o.rebase : o.start;
     }
-    const bool julia = !orbits.start.empty();
-    const std::vector<Complex<T>>* ref = julia ? &orbits.start : &orbits.rebase;
-    const BlaTable<T>* table = julia ? orbits.startTable.get() : orbits.rebaseTable.get();
-    std::size_t m = static_cast<std::size_t>(orbits.startIndex);
-    for (int passes = 0;; ++passes) {
-        if (passes % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
+    const BlaTable<T>* Table(const Orbits<T>& o) const {
+        return rebased || o.start.empty() ? o.rebaseTable.get() : o.startTable.get();
+    }
+
+    // The next pass; the count when the orbit is done (-2 after a cancel), else -1.
+    template <PowerRule rule>
+    int Pass(const Orbits<T>& orbits, const KernelSetup& k, const std::atomic<bool>* cancel) {
+        if (passes++ % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
             return -2;
         }
-        if (m + 1 >= ref->size()) {
-            z = (*ref)[m] + z;  // the reference ends: on from the start of the rebasing one
-            ref = &orbits.rebase;
-            table = orbits.rebaseTable.get();
+        if (m + 1 >= Orbit(orbits).size()) {
+            z = Orbit(orbits)[m] + z;  // the reference ends: on from the start of the rebasing one
+            rebased = true;
             m = 0;
         }
+        const std::vector<Complex<T>>& ref = Orbit(orbits);
+        const BlaTable<T>* table = Table(orbits);
         int steps = 1;
         const typename BlaTable<T>::Run* run =
             table != nullptr ? table->Find(m, deep::Size(z), k.iterations - i, steps) : nullptr;
         if (run != nullptr) {
             z = run->a * z + run->b * c;
         } else {
-            z = DeltaStep<T, rule>((*ref)[m], z, k.multiplications) + c;
+            z = DeltaStep<T, rule>(ref[m], z, k.multiplications) + c;
         }
         m += static_cast<std::size_t>(steps);
         i += steps;
-        const Complex<T> full = (*ref)[m] + z;
+        const Complex<T> full = ref[m] + z;
         re = ToDouble(full.re);
         im = ToDouble(full.im);
         if (re * re + im * im > 4) {
@@ -179,12 +209,12 @@ int PerturbedCount(const Orbits<T>& orbits, Complex<T> z, const Complex<T>& c, d
         }
         if (Norm(full) < Norm(z)) {
             z = full;
-            ref = &orbits.rebase;
-            table = orbits.rebaseTable.get();
+            rebased = true;
             m = 0;
         }
+        return -1;
     }
-}
+};
 
 }  // namespace
 
@@ -211,6 +241,11 @@ class DeepRun final : public DeepPicture::Columns {
           orbits_(reference, method, static_cast<int>(v.exponent), CSize()) {}
 
     bool Column(int x, double* values) const override {
+        if constexpr (std::is_same_v<T, double>) {
+            if (!orbits_.laneRe.empty() && kernel_.iterations > 0) {
+                return LaneColumn(x, values);
+            }
+        }
         return kernel_.rule == PowerRule::Square ? Column<PowerRule::Square>(x, values)
                                                  : Column<PowerRule::Multiply>(x, values);
     }
@@ -233,24 +268,144 @@ class DeepRun final : public DeepPicture::Columns {
 
     template <PowerRule rule>
     bool Column(int x, double* values) const {
-        const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
         for (int y = 0; y < height_; ++y) {
             if (Cancelled(cancel_)) {
                 return false;
             }
-            const Complex<T> d{columns_[x], rows_[y]};
-            const Complex<T> c = mandelbrot ? d : Complex<T>{};
-            const double cr = mandelbrot ? columnPoints_[x] : seedX_;
-            const double ci = mandelbrot ? rowPoints_[y] : seedY_;
-            double re = columnPoints_[x], im = rowPoints_[y];
-            const int count =
-                PerturbedCount<T, rule>(orbits_, d, c, re, im, cr, ci, kernel_, cancel_);
+            Pixel<T> pixel = Start(x, y);
+            int count = kernel_.iterations <= 0 ? 0 : -1;
+            while (count == -1) {
+                count = pixel.template Pass<rule>(orbits_, kernel_, cancel_);
+            }
             if (count == -2) {
                 return false;
             }
-            values[y] = FinalValue(count, re, im, kernel_);
+            values[y] = FinalValue(count, pixel.re, pixel.im, kernel_);
         }
         return true;
+    }
+
+    // Column x on the lanes: each lane takes the next pixel of the column when its own is done,
+    // and the pixels' passes other than plain steps are the scalar ones.
+    bool LaneColumn(int x, double* values) const {
+        const std::int64_t rebaseStart = static_cast<std::int64_t>(orbits_.start.size());
+        const DeepLaneOrbits lanes{orbits_.laneRe.data(),
+                                   orbits_.laneIm.data(),
+                                   orbits_.laneRadius.data(),
+                                   rebaseStart,
+                                   static_cast<std::int64_t>(orbits_.laneRe.size()),
+                                   kernel_.iterations};
+        DeepLaneState state{};
+        Pixel<double> pixels[kMaxDeepLanes];
+        int rows[kMaxDeepLanes];
+        int nextRow = 0;
+        auto base = [&](const Pixel<double>& p) {
+            return p.rebased || orbits_.start.empty() ? rebaseStart : 0;
+        };
+        // Scalar passes until the lane's pixel needs only plain steps, taking the next pixels as
+        // they are done; false after a cancel.
+        auto settle = [&](int l) {
+            for (;;) {
+                Pixel<double>& p = pixels[l];
+                if (rows[l] < 0) {
+                    if (nextRow >= height_) {
+                        state.active[l] = 0;
+                        state.m[l] = rebaseStart;  // still gathered from
+                        state.end[l] = lanes.rebaseEnd;
+                        return true;
+                    }
+                    rows[l] = nextRow++;
+                    p = Start(x, rows[l]);
+                }
+                const std::int64_t at = base(p) + static_cast<std::int64_t>(p.m);
+                const std::int64_t end =
+                    base(p) + static_cast<std::int64_t>(p.Orbit(orbits_).size());
+                const bool mayRun =
+                    deep::Size(p.z) < orbits_.laneRadius[at] && kernel_.iterations - p.i >= 2;
+                if (at + 1 < end && !mayRun) {
+                    state.zRe[l] = p.z.re;
+                    state.zIm[l] = p.z.im;
+                    state.cRe[l] = p.c.re;
+                    state.cIm[l] = p.c.im;
+                    state.m[l] = at;
+                    state.end[l] = end;
+                    state.i[l] = p.i;
+                    state.active[l] = -1;
+                    return true;
+                }
+                const int count = p.template Pass<PowerRule::Square>(orbits_, kernel_, cancel_);
+                if (count == -2) {
+                    return false;
+                }
+                if (count != -1) {
+                    values[rows[l]] = FinalValue(count, p.re, p.im, kernel_);
+                    rows[l] = -1;
+                }
+            }
+        };
+        const int count = DeepLaneCount();
+        for (int l = 0; l < kMaxDeepLanes; ++l) {
+            rows[l] = l < count ? -1 : height_;
+            state.m[l] = rebaseStart;
+            state.end[l] = lanes.rebaseEnd;
+            if (l < count && !settle(l)) {
+                return false;
+            }
+        }
+        for (;;) {
+            bool any = false;
+            for (int l = 0; l < count; ++l) {
+                any = any || state.active[l] != 0;
+            }
+            if (!any) {
+                return true;
+            }
+            if (!RunDeepLanes(lanes, state, cancel_)) {
+                return false;
+            }
+            for (int l = 0; l < count; ++l) {
+                if (state.active[l] == 0 || state.event[l] == DeepLaneState::kNone) {
+                    continue;
+                }
+                Pixel<double>& p = pixels[l];
+                p.rebased = state.end[l] == lanes.rebaseEnd;
+                p.m = static_cast<std::size_t>(state.m[l] - base(p));
+                p.i = static_cast<int>(state.i[l]);
+                p.z = {state.zRe[l], state.zIm[l]};
+                if (state.event[l] == DeepLaneState::kDone) {
+                    p.re = state.fullRe[l];
+                    p.im = state.fullIm[l];
+                    int value = p.i;
+                    if (p.re * p.re + p.im * p.im > 4) {
+                        value = FinishEscapedOrbit<PowerRule::Square>(p.re, p.im, p.cr, p.ci, p.i,
+                                                                      1, kernel_, cancel_);
+                        if (value == -2) {
+                            return false;
+                        }
+                    }
+                    values[rows[l]] = FinalValue(value, p.re, p.im, kernel_);
+                    rows[l] = -1;
+                }
+                state.event[l] = DeepLaneState::kNone;
+                if (!settle(l)) {
+                    return false;
+                }
+            }
+        }
+    }
+
+    // Pixel (x, y) before its first step, at its point.
+    Pixel<T> Start(int x, int y) const {
+        const bool mandelbrot = view_.kind == FractalKind::Mandelbrot;
+        Pixel<T> pixel;
+        pixel.z = {columns_[x], rows_[y]};
+        pixel.c = mandelbrot ? pixel.z : Complex<T>{};
+        pixel.cr = mandelbrot ? columnPoints_[x] : seedX_;
+        pixel.ci = mandelbrot ? rowPoints_[y] : seedY_;
+        pixel.re = columnPoints_[x];
+        pixel.im = rowPoints_[y];
+        pixel.m = static_cast<std::size_t>(orbits_.startIndex);
+        return pixel;
     }
 
     // The largest |c| of a pixel: 0 for a Julia set, whose c is the seed.

@@ -56,8 +56,10 @@ class DeepReference {
 };
 
 // How the deltas are stepped: Plain is perturbation alone, one step at a time (the measure the
-// others are held to); Bla skips runs of steps by bilinear approximation (bla_table.h).
-enum class DeepMethod { Plain, Bla };
+// others are held to); Bla skips runs of steps by bilinear approximation (bla_table.h);
+// BlaLanes, the same values, takes the steps between runs of exponent 2 in double deltas on
+// vector lanes (deep_lanes.h).
+enum class DeepMethod { Plain, Bla, BlaLanes };
 
 // The reference orbits and the pixels' offsets of one deep picture of width x height, then any
 // thread computes any column. The view must pass DeepProblem. A reference, if given, must
@@ -68,7 +70,7 @@ class DeepPicture {
     DeepPicture(const DeepView& view, int width, int height, bool smooth,
                 const std::atomic<bool>* cancel = nullptr,
                 std::shared_ptr<const DeepReference> reference = nullptr,
-                DeepMethod method = DeepMethod::Bla);
+                DeepMethod method = DeepMethod::BlaLanes);
     ~DeepPicture();
     DeepPicture(const DeepPicture&) = delete;
     DeepPicture& operator=(const DeepPicture&) = delete;
@@ -97,7 +99,7 @@ std::vector<double> DeepValues(const DeepView& view, int width, int height, bool
                                unsigned threads, const std::atomic<bool>* cancel = nullptr,
                                const std::function<void(int columns)>& columnsDone = {},
                                std::shared_ptr<const DeepReference> reference = nullptr,
-                               DeepMethod method = DeepMethod::Bla);
+                               DeepMethod method = DeepMethod::BlaLanes);
 
 // The same of a picture made for width x height.
 std::vector<double> DeepValues(const DeepPicture& picture, int width, int height, unsigned threads,

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "core/numbers/mp_real.h"
 #include "core/engine/fractal_kind.h"
+#include "core/numbers/mp_real.h"
 
 constexpr double kDoubleUlpsPerPixel = 1000;
 // Below this the deltas' squares leave the range of doubles.

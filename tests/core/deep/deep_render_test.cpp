@@ -13,6 +13,7 @@
 #include "core/deep/deep_render.h"
 #include "core/deep/deep_view.h"
 #include "core/engine/kernel.h"
+#include "core/engine/simd_kernel.h"
 #include "tests/core/deep/deep_oracle.h"
 
 namespace {
@@ -113,10 +114,12 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
     struct Method {
         const char* name;
         std::vector<double> counts, smooth;
-    } methods[2];
-    for (DeepMethod method : {DeepMethod::Plain, DeepMethod::Bla}) {
+    } methods[3];
+    for (DeepMethod method : {DeepMethod::Plain, DeepMethod::Bla, DeepMethod::BlaLanes}) {
         Method& m = methods[static_cast<int>(method)];
-        m.name = method == DeepMethod::Plain ? "plain" : "bla";
+        m.name = method == DeepMethod::Plain ? "plain"
+                 : method == DeepMethod::Bla ? "bla"
+                                             : "lanes";
         m.counts = DeepValues(c.view, kWidth, kHeight, false, 3, nullptr, {}, nullptr, method);
         m.smooth = DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr, method);
         ASSERT_EQ(m.counts.size(), static_cast<std::size_t>(kWidth * kHeight));
@@ -206,6 +209,23 @@ TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
     EXPECT_EQ(DeepProblem(v), "");
     ASSERT_TRUE(ReadDeepView("0", "1", "1e10001", 512, v));
     EXPECT_NE(DeepProblem(v), "");
+}
+
+TEST(DeepRender, TheLanesGiveTheScalarValuesOnEveryTarget) {
+    const std::vector<DeepCase> cases = Cases();
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> scalar =
+            DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr, DeepMethod::Bla);
+        for (std::int64_t target : VectorKernelTargetsHere()) {
+            ForceVectorKernelTarget(target);
+            SCOPED_TRACE(VectorKernelTarget());
+            EXPECT_EQ(DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr,
+                                 DeepMethod::BlaLanes),
+                      scalar);
+        }
+        ForceVectorKernelTarget(0);
+    }
 }
 
 TEST(DeepRender, ValuesAreTheSameForAnyNumberOfWorkers) {
