@@ -257,4 +257,31 @@ TEST_F(DeepExplorer, ASavedImageOfADeepViewIsItsDeepPictureAndOpensDeepAgain) {
     EXPECT_EQ(Bytes(view().pixels, 640, 512), shown);
 }
 
+TEST_F(DeepExplorer, AZoomPastDoublesAtAFractionalExponentIsRefusedWithAMessage) {
+    const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
+    driver::OnNextDialog([&](Dialog& d) {
+        driver::PasteText(d, boxes.centerX, "-0.75");
+        driver::PasteText(d, boxes.centerY, "0.1");
+        driver::PasteText(d, boxes.zoom, "1e9");
+        driver::PasteText(d, boxes.exponent, "2.5");
+        driver::PressButton(d, IDOK);
+    });
+    Choose(CMainWindow::kFractalSettings);
+    ASSERT_EQ(r().exponent, 2.5);
+    ASSERT_FALSE(r().DrawsDeep());
+    const FractalView before = r().View();
+    const std::vector<std::uint8_t> picture = Bytes(view().pixels, 640, 512);
+    const int runs = view().runsStarted;
+
+    driver::AnswerNextMessageBox(IDOK);
+    driver::Drag(view().window, Qt::LeftButton, {{300, 250}, {305, 254}});
+    WaitForView();
+    ASSERT_FALSE(driver::MessageBoxesShown().empty());
+    EXPECT_NE(driver::MessageBoxesShown().back().text.find("whole exponents"), std::string::npos);
+    EXPECT_EQ(r().View(), before);
+    EXPECT_TRUE(r().history.empty());
+    EXPECT_EQ(view().runsStarted, runs);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
+}
+
 }  // namespace
