@@ -19,15 +19,24 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The shape of the kernel per instruction set. With 32 registers (AVX-512), 8 vectors of
-// orbits in flight keep the multipliers busy, and the escape masks stay in mask registers
-// until a lane has an event; with 16 (AVX2 and below), 4 vectors fit, and each step's masks
-// go to memory at once since no register is left to hold them.
+// The shape of the kernel per instruction set: the vectors of orbits in flight (fewer on
+// shallow views, where events come at almost every step and each looks at every vector), and
+// where the escape masks wait. With 32 registers (AVX-512), 8 vectors keep the multipliers
+// busy and the masks stay in mask registers until a lane has an event. With 16 (AVX2), 8
+// vectors still gain on long orbits although part of z goes to the stack each step (the
+// ceiling's bare loop finds the same), and each step's masks go to memory at once since no
+// register is left to hold them.
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
 constexpr int kVectors = 8;
+constexpr int kShallowVectors = 8;
 constexpr bool kMasksOnEventOnly = true;
+#elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+constexpr int kVectors = 8;
+constexpr int kShallowVectors = 4;
+constexpr bool kMasksOnEventOnly = false;
 #else
 constexpr int kVectors = 4;
+constexpr int kShallowVectors = 4;
 constexpr bool kMasksOnEventOnly = false;
 #endif
 // Steps between looks at the cancel flag and at repeated values: each look stores and loads
@@ -55,21 +64,24 @@ class OrbitLanes {
           cancel_(cancel),
           lanes_(hn::Lanes(D())),
           slots_(kVectors * lanes_),
-          checkEvery_(k.iterations >= kDeepFrom ? kCheckEveryDeep : kCheckEveryShallow) {}
+          checkEvery_(k.iterations >= kDeepFrom ? kCheckEveryDeep : kCheckEveryShallow),
+          inFlight_(k.iterations >= kDeepFrom ? kVectors : kShallowVectors) {}
 
     bool Run() {
-        for (std::size_t s = 0; s < slots_ && !cancelled_; ++s) {
+        for (std::size_t s = 0; s < InFlightSlots() && !cancelled_; ++s) {
             Refill(s);
         }
+        Narrow();
         nextLimit_ = NextLimit();
         while (active_ > 0 && !cancelled_) {
             const std::int64_t checkAt = t_ + checkEvery_;
             while (t_ < checkAt && !cancelled_) {
-                if (StepLanes(checkAt)) {
+                if (StepInFlight<kVectors>(checkAt)) {
                     HandleEvents();
                     if (active_ == 0) {
                         return !cancelled_;
                     }
+                    Narrow();
                 }
             }
             if (Cancelled(cancel_)) {
@@ -77,19 +89,33 @@ class OrbitLanes {
             }
             if (b_.shortcuts) {
                 StopPeriodicOrbits();
+                Narrow();
             }
         }
         return !cancelled_;
     }
 
   private:
-    // Steps every lane until t_ reaches checkAt or an orbit ends (true). A function of its
-    // own, so that the lanes stay in registers however the rest is compiled.
+    // StepLanes on the vectors in flight now.
+    template <int kN>
+    bool StepInFlight(std::int64_t checkAt) {
+        if constexpr (kN > 1) {
+            if (inFlight_ < kN) {
+                return StepInFlight<kN / 2>(checkAt);
+            }
+        }
+        return StepLanes<kN>(checkAt);
+    }
+
+    // Steps the lanes of the first kN vectors until t_ reaches checkAt or an orbit ends
+    // (true). A function of its own, so that the lanes stay in registers however the rest is
+    // compiled.
+    template <int kN>
     HWY_NOINLINE bool StepLanes(std::int64_t checkAt) {
         const D d;
         const V four = hn::Set(d, 4.0);
-        V zr[kVectors], zi[kVectors];
-        Load(zr, zi);
+        V zr[kN], zi[kN];
+        Load<kN>(zr, zi);
         std::int64_t t = t_;
         // The limit bounds the loop instead of being tested every step.
         const std::int64_t limit = nextLimit_;
@@ -97,7 +123,7 @@ class OrbitLanes {
         bool escape = false;
         while (t < end) {
             if constexpr (kLongProduct) {
-                const auto any = StepLongProduct(zr, zi, four);
+                const auto any = StepLongProduct<kN>(zr, zi, four);
                 if (cancelled_) {
                     break;
                 }
@@ -107,10 +133,10 @@ class OrbitLanes {
                     break;
                 }
             } else if constexpr (kMasksOnEventOnly) {
-                hn::Mask<D> escaped[kVectors];
+                hn::Mask<D> escaped[kN];
                 escaped[0] = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
                 auto any = escaped[0];
-                for (int j = 1; j < kVectors; ++j) {
+                for (int j = 1; j < kN; ++j) {
                     const std::size_t o = j * lanes_;
                     escaped[j] =
                         Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
@@ -118,7 +144,7 @@ class OrbitLanes {
                 }
                 ++t;
                 if (HWY_UNLIKELY(!hn::AllFalse(d, any))) {
-                    for (int j = 0; j < kVectors; ++j) {
+                    for (int j = 0; j < kN; ++j) {
                         hn::Store(hn::VecFromMask(d, escaped[j]), d, escaped_ + j * lanes_);
                     }
                     escape = true;
@@ -128,7 +154,7 @@ class OrbitLanes {
                 // The lanes' tests go to memory at once: registers are scarce enough.
                 hn::Mask<D> any = Step(zr[0], zi[0], hn::Load(d, cr_), hn::Load(d, ci_), four);
                 hn::Store(hn::VecFromMask(d, any), d, escaped_);
-                for (int j = 1; j < kVectors; ++j) {
+                for (int j = 1; j < kN; ++j) {
                     const std::size_t o = j * lanes_;
                     const auto escaped =
                         Step(zr[j], zi[j], hn::Load(d, cr_ + o), hn::Load(d, ci_ + o), four);
@@ -142,7 +168,7 @@ class OrbitLanes {
                 }
             }
         }
-        Store(zr, zi);
+        Store<kN>(zr, zi);
         t_ = t;
         if (escape) {
             return true;
@@ -150,7 +176,7 @@ class OrbitLanes {
         if (t == limit && !cancelled_) {
             if constexpr (kMasksOnEventOnly && !kLongProduct) {
                 // The last step left no lane: its masks, all clear, were never stored.
-                for (std::size_t o = 0; o < slots_; o += lanes_) {
+                for (std::size_t o = 0; o < kN * lanes_; o += lanes_) {
                     hn::Store(hn::Zero(d), d, escaped_ + o);
                 }
             }
@@ -187,10 +213,11 @@ class OrbitLanes {
     // Step for any number of multiplications: the vectors' products interleave (each alone is
     // one long dependent chain), the entry values wait in memory, and the cancel flag is seen
     // every kMultiplicationsPerCancelCheck multiplications. The escape masks go to memory.
+    template <int kN>
     HWY_INLINE hn::Mask<D> StepLongProduct(V* zr, V* zi, V four) {
         const D d;
         hn::Mask<D> any = hn::Lt(four, four);  // none
-        for (int j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < kN; ++j) {
             const std::size_t o = j * lanes_;
             const auto escaped =
                 hn::Gt(hn::Add(hn::Mul(zr[j], zr[j]), hn::Mul(zi[j], zi[j])), four);
@@ -203,7 +230,7 @@ class OrbitLanes {
         for (int m = 0; m < multiplications;) {
             const int end = m + std::min(multiplications - m, kMultiplicationsPerCancelCheck);
             for (; m < end; ++m) {
-                for (int j = 0; j < kVectors; ++j) {
+                for (int j = 0; j < kN; ++j) {
                     const std::size_t o = j * lanes_;
                     const V wr = hn::Load(d, wr_ + o), wi = hn::Load(d, wi_ + o);
                     const V nr = hn::Sub(hn::Mul(zr[j], wr), hn::Mul(zi[j], wi));
@@ -216,7 +243,7 @@ class OrbitLanes {
                 return any;
             }
         }
-        for (int j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < kN; ++j) {
             const std::size_t o = j * lanes_;
             zr[j] = hn::Add(zr[j], hn::Load(d, cr_ + o));
             zi[j] = hn::Add(zi[j], hn::Load(d, ci_ + o));
@@ -224,17 +251,19 @@ class OrbitLanes {
         return any;
     }
 
+    template <int kN>
     void Load(V* zr, V* zi) const {
         const D d;
-        for (int j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < kN; ++j) {
             zr[j] = hn::Load(d, zr_ + j * lanes_);
             zi[j] = hn::Load(d, zi_ + j * lanes_);
         }
     }
 
+    template <int kN>
     void Store(const V* zr, const V* zi) {
         const D d;
-        for (int j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < kN; ++j) {
             hn::Store(zr[j], d, zr_ + j * lanes_);
             hn::Store(zi[j], d, zi_ + j * lanes_);
         }
@@ -244,7 +273,7 @@ class OrbitLanes {
     HWY_NOINLINE void HandleEvents() {
         const D d;
         const bool atLimit = t_ == nextLimit_;
-        for (std::size_t o = 0; o < slots_; o += lanes_) {
+        for (std::size_t o = 0; o < InFlightSlots(); o += lanes_) {
             if (!atLimit && hn::AllTrue(d, hn::Not(hn::MaskFromVec(hn::Load(d, escaped_ + o))))) {
                 continue;  // most vectors have no event
             }
@@ -298,7 +327,7 @@ class OrbitLanes {
         const V now = hn::Set(d, static_cast<double>(t_));
         bool any = false;
         std::uint8_t bits[kVectors][8] = {};
-        for (std::size_t j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < inFlight_; ++j) {
             const std::size_t o = j * lanes_;
             const V zr = hn::Load(d, zr_ + o), zi = hn::Load(d, zi_ + o);
             const V sr = hn::Load(d, savedR_ + o), si = hn::Load(d, savedI_ + o);
@@ -319,7 +348,7 @@ class OrbitLanes {
         if (!any) {
             return;
         }
-        for (std::size_t j = 0; j < kVectors; ++j) {
+        for (int j = 0; j < inFlight_; ++j) {
             for (std::size_t l = 0; l < lanes_; ++l) {
                 const std::size_t s = j * lanes_ + l;
                 if (pixel_[s] >= 0 && ((bits[j][l / 8] >> (l % 8)) & 1)) {
@@ -361,13 +390,7 @@ class OrbitLanes {
             Finish(s, 1, re + b_.cRe[pixel_[s]], im + b_.cIm[pixel_[s]]);
         }
         if (next_ >= b_.count) {
-            // An idle lane stays at 0 and never saves it.
-            pixel_[s] = -1;
-            limitAt_[s] = kNever;
-            zr_[s] = zi_[s] = cr_[s] = ci_[s] = 0;
-            savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
-            saveAt_[s] = std::numeric_limits<double>::infinity();
-            saveGap_[s] = checkEvery_;
+            Idle(s);
             return;
         }
         const int p = next_;
@@ -392,11 +415,67 @@ class OrbitLanes {
         ++active_;
     }
 
+    // An idle lane stays at 0 and never saves it.
+    void Idle(std::size_t s) {
+        pixel_[s] = -1;
+        limitAt_[s] = kNever;
+        zr_[s] = zi_[s] = cr_[s] = ci_[s] = 0;
+        savedR_[s] = savedI_[s] = std::numeric_limits<double>::quiet_NaN();
+        saveAt_[s] = std::numeric_limits<double>::infinity();
+        saveGap_[s] = checkEvery_;
+    }
+
+    std::size_t InFlightSlots() const { return static_cast<std::size_t>(inFlight_) * lanes_; }
+
+    // Once no pixel is left to start, the orbits still running move into the first vectors
+    // and only those are stepped: the last long orbits of a batch would otherwise carry every
+    // idle lane with them. A lane's orbit does not depend on the lane it runs in.
+    void Narrow() {
+        if (next_ < b_.count || cancelled_) {
+            return;
+        }
+        for (;;) {
+            const std::size_t half = static_cast<std::size_t>(inFlight_ / 2) * lanes_;
+            if (half == 0 || static_cast<std::size_t>(active_) > half) {
+                return;
+            }
+            std::size_t from = half;
+            for (std::size_t s = 0; s < half; ++s) {
+                if (pixel_[s] >= 0) {
+                    continue;
+                }
+                while (from < InFlightSlots() && pixel_[from] < 0) {
+                    ++from;
+                }
+                if (from == InFlightSlots()) {
+                    break;
+                }
+                Move(from, s);
+            }
+            inFlight_ /= 2;
+        }
+    }
+
+    void Move(std::size_t from, std::size_t to) {
+        pixel_[to] = pixel_[from];
+        start_[to] = start_[from];
+        limitAt_[to] = limitAt_[from];
+        zr_[to] = zr_[from];
+        zi_[to] = zi_[from];
+        cr_[to] = cr_[from];
+        ci_[to] = ci_[from];
+        savedR_[to] = savedR_[from];
+        savedI_[to] = savedI_[from];
+        saveAt_[to] = saveAt_[from];
+        saveGap_[to] = saveGap_[from];
+        Idle(from);
+    }
+
     // The first step at which a lane reaches the limit; idle lanes never do. No branch per
     // lane: on a shallow view this runs at almost every event.
     std::int64_t NextLimit() const {
         std::int64_t limit = kNever;
-        for (std::size_t s = 0; s < slots_; ++s) {
+        for (std::size_t s = 0; s < InFlightSlots(); ++s) {
             limit = std::min(limit, limitAt_[s]);
         }
         return limit;
@@ -409,6 +488,7 @@ class OrbitLanes {
     const std::size_t slots_;
     const int checkEvery_;
     bool cancelled_ = false;
+    int inFlight_;  // the vectors stepped; the lanes of the others are idle
     int next_ = 0;
     int active_ = 0;
     std::int64_t t_ = 0;  // steps taken by the lanes since the batch began

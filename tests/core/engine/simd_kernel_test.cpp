@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Views, VectorPictures, ::testing::ValuesIn(kViews),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Single orbits whose ends are easy to get wrong, in batches whose sizes do not fill the
-// vectors evenly.
+// vectors evenly, and in a batch of many whose last long orbits move to fewer vectors while
+// others still run.
 TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
     PathGuard guard;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -194,12 +195,15 @@ TEST(VectorKernel, OrbitsMatchTheReferenceCountsAndFinalValues) {
         for (double exponent : {2.0, 3.0, 4.0, 5.0, 6.0, 2.5, 1.0, -2.0}) {
             for (int iterations : {1, 5, 6, 7, 50, 1000}) {
                 const KernelSetup k(iterations, exponent, true);
-                for (std::size_t n : {std::size_t{1}, std::size_t{3}, points.size()}) {
+                for (std::size_t n :
+                     {std::size_t{1}, std::size_t{3}, points.size(), std::size_t{83}}) {
                     std::vector<double> re(n), im(n), fr(n), fi(n);
                     std::vector<int> counts(n);
                     for (std::size_t p = 0; p < n; ++p) {
-                        re[p] = points[p].first;
-                        im[p] = points[p].second;
+                        // Past the first round, in another order.
+                        const auto& point = points[p < points.size() ? p : p * 7 % points.size()];
+                        re[p] = point.first;
+                        im[p] = point.second;
                     }
                     for (bool shortcuts : {false, true}) {
                         OrbitBatch b = MandelbrotBatch(re, im, counts, shortcuts);
