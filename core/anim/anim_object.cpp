@@ -157,6 +157,18 @@ std::int64_t MoveFrameCount(std::int64_t stepCount, std::int64_t framesPerStep) 
     return (stepCount - 1) * framesPerStep;
 }
 
+// Before any frame is made: a deep key the deep path cannot draw.
+void RefuseUndrawableFlight(const ZoomPath& path, std::int64_t steps, const CFractal& source,
+                            int resolution) {
+    const AnimFrameSize& size =
+        kAnimFrameSizes[static_cast<std::size_t>(IsFrameSizeIndex(resolution) ? resolution : 0)];
+    if (const std::string problem =
+            FlightProblem(path, static_cast<int>(steps), KindOf(source), size.width, size.height);
+        !problem.empty()) {
+        throw AnimationError("The zoom path's " + problem);
+    }
+}
+
 }  // namespace
 
 CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
@@ -169,6 +181,7 @@ CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
     if (stepCount_ > path->keyCount()) {
         throw AnimationError("The zoom path has fewer keys than the animation's steps");
     }
+    RefuseUndrawableFlight(*path, stepCount_, source, resolution_);
     MakeFrames(source.Settings(), MoveFrameCount(stepCount_, framesPerStep_), resolution_);
     // Made, so both fit: their product is a frame count.
     framesPerStep = static_cast<int>(framesPerStep_);
@@ -178,6 +191,7 @@ CMoveAnimObject::CMoveAnimObject(RenderThreadPool& pool, const CFractal& source,
 void CMoveAnimObject::Rebuild(int resolution_, std::int64_t framesPerStep_,
                               const CFractal& source) {
     const int steps = path->keyCount();
+    RefuseUndrawableFlight(*path, steps, source, resolution_);
     MakeFrames(source.Settings(), MoveFrameCount(steps, framesPerStep_), resolution_);
     fractalKind = KindOf(source);
     framesPerStep = static_cast<int>(framesPerStep_);

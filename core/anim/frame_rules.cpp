@@ -28,6 +28,24 @@ FlightStep FlightStepOf(int stepCount, int framesPerStep, int k) {
     return {segment, k % framesPerStep, e};
 }
 
+// Frame k of the frames (stepCount - 1) x framesPerStep at constant speed: u = k (stepCount - 1)
+// / (frames - 1) keys along the path, evenly, the first frame at the first key and the last at
+// the last; its segment floor(u), and u - floor(u) as step / steps, exactly.
+struct EvenStep {
+    int segment;
+    std::int64_t step, steps;
+};
+
+EvenStep EvenStepOf(int stepCount, int framesPerStep, int k) {
+    const std::int64_t frames = static_cast<std::int64_t>(stepCount - 1) * framesPerStep;
+    if (frames <= 1) {
+        return {0, 0, 1};
+    }
+    const std::int64_t along = static_cast<std::int64_t>(k) * (stepCount - 1);
+    const std::int64_t segment = along / (frames - 1);
+    return {static_cast<int>(segment), along - segment * (frames - 1), frames - 1};
+}
+
 // A key's place: its deep one, or its view's at 64 bits.
 DeepPlace PlaceOf(const PathKey& key) {
     return key.deep ? *key.deep : PlaceOfView(key.view, 64);
@@ -86,27 +104,24 @@ bool AtConstantSpeed(const ZoomPath& path, int stepCount, ZoomSpeed speed) {
 
 PathKey ConstantSpeedFrame(const ZoomPath& path, int stepCount, int framesPerStep, int k,
                            int height) {
-    const auto [segment, frameInSegment, e] = FlightStepOf(stepCount, framesPerStep, k);
-    const int last = path.keyCount() - 1;
+    const auto [segment, step, steps] = EvenStepOf(stepCount, framesPerStep, k);
+    const int last = std::min(stepCount, path.keyCount()) - 1;
     const PathKey& a = path.KeyAt(std::min(segment, last));
-    const PathKey& b = path.KeyAt(std::min(segment + 1, last));
-    if (frameInSegment == 0 || segment + 1 > last) {
+    if (step == 0 || segment + 1 > last) {
         return a;
     }
-    if (frameInSegment >= e) {
-        return b;
-    }
+    const PathKey& b = path.KeyAt(segment + 1);
     const DeepPlace from = PlaceOf(a), to = PlaceOf(b);
     const FractalView &v0 = a.view, &v1 = b.view;
     const std::int64_t iterations =
-        v0.iterations +
-        (static_cast<std::int64_t>(v1.iterations) - v0.iterations) * frameInSegment / e;
+        v0.iterations + (static_cast<std::int64_t>(v1.iterations) - v0.iterations) * step / steps;
     const double exponent = v1.exponent != v0.exponent
-                                ? ((v1.exponent - v0.exponent) * frameInSegment) / e + v0.exponent
+                                ? ((v1.exponent - v0.exponent) * static_cast<double>(step)) /
+                                          static_cast<double>(steps) +
+                                      v0.exponent
                                 : v0.exponent;
-    return PathKey::AtPlace(
-        ConstantSpeedPlace(from, to, frameInSegment, e, FlightBits(from, to, height)),
-        static_cast<int>(iterations), exponent);
+    return PathKey::AtPlace(ConstantSpeedPlace(from, to, step, steps, FlightBits(from, to, height)),
+                            static_cast<int>(iterations), exponent);
 }
 
 std::string FlightProblem(const ZoomPath& path, int stepCount, FractalKind kind, int width,
@@ -189,7 +204,8 @@ void AnimationFrames::Apply(std::unique_ptr<CFractal>& frame, int k) const {
                                   frame->height)) {
         const DeepView view = DeepViewAt(*at.deep, settings.kind, settings.view, frame->height);
         std::shared_ptr<const DeepReference> reference =
-            SegmentReference(FlightStepOf(steps, perStep, k).segment, *frame);
+            // The last frame, the last key, ends the last segment.
+            SegmentReference(std::min(EvenStepOf(steps, perStep, k).segment, steps - 2), *frame);
         if (reference != nullptr && !reference->Serves(view)) {
             reference = nullptr;
         }

@@ -32,10 +32,11 @@ void ApplyMoveFrame(CFractal& frame, const FractalView& view);
 // for, or a key holds a deep place.
 bool AtConstantSpeed(const ZoomPath& path, int stepCount, ZoomSpeed speed);
 // Zoom animation at constant zoom speed (zoom_speed.h), for pictures of height rows: frame k
-// as MoveFrameView counts the frames. The first frame of a segment is its first key, the last
-// frame of the flight its last key, each as recorded; any other frame holds its place, its
-// view that place rounded, its limit from key to key by the integer rule and its exponent as
-// MoveFrameView's.
+// of (stepCount - 1) x framesPerStep stands k (stepCount - 1) / (frames - 1) keys along the path,
+// the frames spread evenly, so that keys of one zoom ratio give one factor from the first frame
+// to the last. The first and the last frame are the first and last key as recorded (and any
+// frame that lands on a key, that key); any other holds its place, its view that place rounded,
+// its limit and exponent from key to key (the limit by the integer rule).
 PathKey ConstantSpeedFrame(const ZoomPath& path, int stepCount, int framesPerStep, int k,
                            int height);
 // Why the deep path cannot draw a frame of the flight in pictures of width x height, or empty:

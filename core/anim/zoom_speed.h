@@ -14,11 +14,12 @@
 // which does not depend on t. It starts and ends on the keys: s(0) = 0, s(1) = 1 (the ends are
 // the keys' own places, not a sum that would round them).
 //
-// Why per segment and not along the whole flight: each key is then a frame, as the recorded
-// views are, and keys of equal zoom ratios (the explorer's drags) still give one factor from
-// the first frame to the last. The expm1 form keeps s accurate when L is tiny or huge; MPFR
-// holds every number, at the precision of the flight's deepest key, so a segment of 1e100 or
-// more places each frame's centre well inside its pixel.
+// Per segment, so that the flight passes through every key's place; a flight spreads its frames
+// evenly over its segments (ConstantSpeedFrame), so keys of equal zoom ratios (the explorer's
+// drags) give one factor from the first frame to the last, across the keys too. The expm1 form
+// keeps s accurate when L is tiny or huge; MPFR holds every number, at the precision of the
+// flight's deepest key, so a segment of 1e100 or more places each frame's centre well inside its
+// pixel.
 //
 // A dive: when the keys' centres are one point at the shallower key's precision, the centre
 // stays the deeper key's, so that one reference orbit there serves every frame of the segment.

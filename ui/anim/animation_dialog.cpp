@@ -92,6 +92,10 @@ void AnimationDialog::OnCommand(int id, unsigned code) {
             }
             return;
     }
+    if (code == BN_CLICKED && RefreshesOn(id)) {  // a check box of the dialog's own
+        RefreshButton();
+        return;
+    }
     if (code != EN_CHANGE) {
         return;
     }

@@ -18,6 +18,7 @@ void MoveAnimationDialog::FillFields() {
     SetItemText(kFramesBetweenSteps, FormatInteger(flight != nullptr ? flight->framesPerStep : 24));
     SetItemText(kFramesPerSecond, FormatInteger(a != nullptr ? a->fps : 24));
     SetItemText(kNumberOfSteps, FormatInteger(path != nullptr ? path->keyCount() : 0));
+    SetChecked(kConstantZoomSpeed, flight != nullptr && flight->zoomSpeed == ZoomSpeed::Constant);
 }
 
 AnimationDescription MoveAnimationDialog::Fields() const {
@@ -26,16 +27,18 @@ AnimationDescription MoveAnimationDialog::Fields() const {
     d.fps = {CountOf(kFramesPerSecond), 1};
     d.steps = ReadCount(*this, kNumberOfSteps);
     d.framesPerStep = ReadCount(*this, kFramesBetweenSteps);
+    d.zoomSpeed = IsChecked(kConstantZoomSpeed) ? ZoomSpeed::Constant : ZoomSpeed::Curve;
     return d;
 }
 
 bool MoveAnimationDialog::RefreshesOn(int id) const {
-    return id == kFramesBetweenSteps;
+    return id == kFramesBetweenSteps || id == kConstantZoomSpeed;
 }
 
 void MoveAnimationDialog::Rebuild(CAnimObject& animation) {
-    static_cast<CMoveAnimObject&>(animation).Rebuild(choice().selectedResolution,
-                                                     Fields().framesPerStep, *view_.renderer);
+    auto& flight = static_cast<CMoveAnimObject&>(animation);
+    flight.Rebuild(choice().selectedResolution, Fields().framesPerStep, *view_.renderer);
+    flight.zoomSpeed = Fields().zoomSpeed;
 }
 
 void MoveAnimationDialog::MakeAnimation() {
@@ -46,4 +49,5 @@ void MoveAnimationDialog::MakeAnimation() {
     store().Replace<CMoveAnimObject>(pool_, *view_.renderer, *store().zoomPath, f.fps.rate,
                                      f.framesPerStep, f.steps, handle(),
                                      choice().selectedResolution);
+    store().CurrentAs<CMoveAnimObject>()->zoomSpeed = f.zoomSpeed;
 }

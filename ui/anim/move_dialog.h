@@ -9,6 +9,9 @@ class MoveAnimationDialog : public AnimationDialog {
   public:
     static constexpr int kFramesBetweenSteps = resources::kFramesBetweenSteps;
     static constexpr int kNumberOfSteps = resources::kNumberOfSteps;
+    // Off: the bounds' curve, as flights always went; a path past doubles goes at constant
+    // speed either way.
+    static constexpr int kConstantZoomSpeed = resources::kConstantZoomSpeed;
 
     // The frames are copies of the view's renderer at the time they are made; the steps are
     // the keys of the store's zoom path (none when nothing was recorded).

@@ -119,7 +119,7 @@ std::vector<DialogTemplate> BuildTemplates() {
                  }});
     t.push_back(
         {kFractalSettingsDialog, "Fractal settings", 186, 97, FractalSettings(kAutoScroll)});
-    t.push_back({kMoveAnimationDialog, "Move animation", 209, 76,
+    t.push_back({kMoveAnimationDialog, "Move animation", 209, 92,
                  AnimationDialog({
                      Label("Frames between steps:", 7, 7, 86),
                      Box(kFramesBetweenSteps, 96, 7, 50, kNumber),
@@ -129,6 +129,7 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Box(kNumberOfSteps, 96, 39, 50, kNumber | kDisabled),
                      Label("Video quality:", 7, 55, 86),
                      List(kChoiceList, 96, 55, 52),
+                     {kConstantZoomSpeed, K::CheckBox, "Constant zoom speed", 7, 73, 100, 10},
                  })});
     t.push_back({kExponentAnimationDialog, "Animation of exponent change", 209, 92,
                  AnimationDialog({

@@ -101,6 +101,7 @@ enum ControlId : int {
     kPreviewIterations = 1040,
     kPlusIterations = 1041,
     kMinusIterations = 1042,
+    kConstantZoomSpeed = 1043,
 };
 
 // The player's button images.

@@ -121,15 +121,14 @@ TEST(ConstantSpeedFrames, KeysAreFramesAndEqualRatiosGiveOneFactorThroughout) {
         at.push_back(ConstantSpeedFrame(path, 4, perStep, k, 128));
     }
     EXPECT_EQ(at.front(), keys.front());
-    EXPECT_EQ(at[perStep], keys[1]);
     EXPECT_EQ(at.back(), keys.back());
-    // The last segment has one frame fewer, so that it lands on the last key.
-    const double factors[] = {std::pow(10, 1.0 / perStep), std::pow(10, 1.0 / (perStep - 1))};
+    // 23 steps over three decades, across the keys as between them.
+    const double factor = std::pow(10, 3.0 / (frames - 1));
     for (int k = 0; k + 1 < frames; ++k) {
-        const double factor = at[k + 1].view.zoom / at[k].view.zoom;
-        EXPECT_NEAR(factor, factors[k >= 2 * perStep ? 1 : 0], 0.01 * factor) << k;
+        EXPECT_NEAR(at[k + 1].view.zoom / at[k].view.zoom, factor, 1e-9 * factor) << k;
     }
-    EXPECT_EQ(at[perStep + 4].view.iterations, 125);  // 100 + 50 * 4 / 8
+    // Frame 12 stands 12 x 3 / 23 = 1 + 13/23 keys along: 100 + 50 x 13 / 23 iterations.
+    EXPECT_EQ(at[12].view.iterations, 128);
 }
 
 TEST(ConstantSpeedFrames, AFlightPastDoublesKeepsOneWholeExponentBesideItsDeepKeys) {
