@@ -15,8 +15,9 @@
 
 namespace {
 
-// Orbits in flight: enough independent calls to fill the processor's window.
-constexpr int kSlots = 8;
+// Orbits in flight: four keep the processor's window full of independent calls (eight were
+// a few percent slower, two no faster).
+constexpr int kSlots = 4;
 // The last points of an orbit, compared bit for bit with each new one and kept for the trap
 // test: cycles up to this period are found.
 constexpr int kTrail = 8;
