@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "cli/animation_job.h"
 #include "cli/animation_settings.h"
+#include "cli/render_job.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ struct Size {
     int width, height;
 };
 constexpr Size kSizes[] = {{640, 512}, {1920, 1080}};
+constexpr Size kDiveSizes[] = {{640, 360}, {1280, 720}};
 const char* const kOutputs[] = {".avi", ".mp4", ".mkv"};
 
 std::string OutputPath(const char* extension) {
@@ -112,6 +115,57 @@ BENCHMARK(BM_Animation)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+
+// A dive from zoom 1 to 1e100 into c = i, 240 frames, the common zoom video. Its baseline is the
+// deepest frame as a single picture (its own reference orbit made for it), rendered in the same
+// iteration (the fastest of three): "x picture" is the dive's time over 240 such pictures, and "references" counts the
+// reference orbits the frames were drawn from (one for them all).
+void BM_Dive(benchmark::State& state) {
+    const Size size = kDiveSizes[state.range(0)];
+    const std::string wxh = std::to_string(size.width) + "x" + std::to_string(size.height);
+    constexpr int frames = 240;
+    const cli::AnimationParseOutcome dive = cli::ParseAnimationArguments(
+        {"--animation", "dive", "--center", "0,1", "--zoom-from", "1", "--zoom-to", "1e100",
+         "--frames", std::to_string(frames), "--iterations", "3000", "--size", wxh, "--output",
+         OutputPath(".mkv")});
+    const cli::ParseOutcome deepest = cli::ParseRenderArguments(
+        {"--center", "0,1", "--zoom", "1e100", "--iterations", "3000", "--size", wxh, "--output",
+         "unused.bmp"});
+    double picture = 0;
+    Cost video;
+    int references = 0;
+    for (auto _ : state) {
+        // The fastest of three: a moment of load elsewhere slows one.
+        double fastest = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::unique_ptr<CFractal> alone = cli::MakeRendererFor(*deepest.settings);
+            cli::RenderPicture(*alone, deepest.settings->threads);
+            fastest = std::min(
+                fastest,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        picture += fastest;
+        NullSink nothing;
+        const double processor = ProcessorSeconds();
+        const auto diveStart = std::chrono::steady_clock::now();
+        const WriteStatus status =
+            cli::RenderAnimation(*dive.settings, nothing, {}, 0, &references);
+        video.wall +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - diveStart).count();
+        video.processor += ProcessorSeconds() - processor;
+        if (!status.ok()) {
+            state.SkipWithError(status.message.c_str());
+            return;
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["fps"] = frames * runs / video.wall;
+    state.counters["x picture"] = video.wall / (frames * picture);
+    state.counters["references"] = references;
+    state.SetLabel(wxh + " to 1e100, " + std::to_string(frames) + " frames");
+}
+BENCHMARK(BM_Dive)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
