@@ -327,7 +327,7 @@ TEST(PolarKernel, TheTrapProofHoldsOnlyWhereItsDisksFit) {
 // kernel tests them: one the proof holds for stays inside long after, and most of those that
 // stay inside are proven within a few hundred steps.
 TEST(PolarKernel, OrbitsTheTrapProofHoldsForStayInside) {
-    for (double p : {2.5, 1.5, 3.7, 0.5}) {
+    for (double p : {2.5, 1.5, 3.7, 0.5, -2.5}) {
         int proven = 0, bounded = 0;
         for (int x = 0; x <= 24; ++x) {
             for (int y = 0; y <= 20; ++y) {
