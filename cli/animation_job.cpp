@@ -155,25 +155,31 @@ WriteStatus RenderAnimation(const AnimationSettings& s, FrameSink& sink,
                             ? MakeRendererFor(picture, false, reference)
                             : MakeRenderer(KindOf(*source), width, height, nullptr, source.get()));
     }
-    // After the frames, so that it is gone, and no worker holds one, before they are.
-    RenderBatch batch(pool);
+    // A batch a slot, after the frames, so that they are gone, and no worker holds a frame,
+    // before the frames are. A flight's rule may replace a slot's frame: its batch idle first
+    // tells that the worker that ended its run has let go of it.
+    std::vector<std::unique_ptr<RenderBatch>> batches;
+    for (int i = 0; i < window; ++i) {
+        batches.push_back(std::make_unique<RenderBatch>(pool));
+    }
 
     auto queue = [&](int k) {
-        std::unique_ptr<CFractal>& frame = slots[static_cast<std::size_t>(k % window)];
-        frameRule.Apply(frame, first + k);
-        batch.AddJob(frame.get(), 1);
+        const auto slot = static_cast<std::size_t>(k % window);
+        RenderBatch& batch = *batches[slot];
+        batch.WaitIdle();
+        frameRule.Apply(slots[slot], first + k);
+        batch.ClearJobs();
+        batch.AddJob(slots[slot].get(), 1);
+        batch.StartJobs();
     };
-    batch.ClearJobs();
     for (int k = 0; k < window; ++k) {
         queue(k);
     }
-    batch.StartJobs();
 
     // Frame k is asked for once frame k - 1 is written: its slot then takes frame k - 1 + window.
     const FramePixels frame = [&](int k) {
         if (k > 0 && k - 1 + window < count) {
             queue(k - 1 + window);
-            batch.StartJobs();
         }
         CFractal& f = *slots[static_cast<std::size_t>(k % window)];
         f.done.wait(false);
