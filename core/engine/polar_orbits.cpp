@@ -147,19 +147,25 @@ class PolarLanes {
         if (hasSaved_[s] && SameBits(re, savedR_[s]) && SameBits(im, savedI_[s])) {
             return true;
         }
+        // Mostly nothing is near: that is found without a chain of comparisons.
         double distance[kTrail];
-        double nearest = std::numeric_limits<double>::infinity();
+        const double below = retestBelow_[s];
+        bool near = false;
         for (int slot = 0; slot < kTrail; ++slot) {
             const double dr = re - trailRe_[s][slot], di = im - trailIm_[s][slot];
             distance[slot] = dr * dr + di * di;
-            nearest = std::min(nearest, distance[slot]);
+            near |= (distance[slot] < below) | (distance[slot] == 0);
         }
-        if (!(nearest < retestBelow_[s]) && nearest != 0) {
+        if (!near) {
             return false;
         }
         int nearestSlot = 0;
-        while (distance[nearestSlot] != nearest) {
-            ++nearestSlot;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int slot = 0; slot < kTrail; ++slot) {
+            if (distance[slot] < nearest) {
+                nearest = distance[slot];
+                nearestSlot = slot;
+            }
         }
         if (nearest == 0) {
             for (int slot = 0; slot < kTrail; ++slot) {
