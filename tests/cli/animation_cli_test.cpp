@@ -440,6 +440,9 @@ TEST(AnimationFrames, ARangeHoldsTheSameFramesAsTheWholeRun) {
                         "--frames-per-segment", "3", "--iterations", "200"}),
         With(kPicture, {"--animation", "zoom", "--keys", "-0.75,0,1,64 -0.74,0.15,20,200,3",
                         "--frames-per-step", "6"}),
+        // A piece of a dive makes the dive's one reference again, for its own frames.
+        With(kPicture, {"--animation", "dive", "--center", "0,1", "--zoom-from", "1e10",
+                        "--zoom-to", "1e40", "--frames", "6", "--iterations", "500"}),
     };
     for (const Args& kind : kinds) {
         SCOPED_TRACE(kind[kPicture.size() + 1]);
