@@ -1,7 +1,10 @@
 #include "ui/anim/computing_dialog.h"
 
+#include <new>
+
 #include "core/messages/private_messages.h"
 #include "ui/dialogs/dialog_helpers.h"
+#include "ui/winsys/message_box.h"
 #include "ui/winsys/window_notifier.h"
 
 using namespace winsys;
@@ -17,7 +20,16 @@ void ComputingDialog::OnInitDialog() {
     cancelled_ = false;
     animation_.SetObserver(std::make_shared<WindowNotifier>(handle()));
     animation_.nextFrame = 0;
-    animation_.Compute();
+    try {
+        animation_.Compute();
+    } catch (const std::bad_alloc&) {
+        // A deep frame's reference orbit, made as its frame is queued.
+        cancelled_ = true;
+        animation_.CancelCompute();
+        MessageBox(handle(), "Not enough memory for the reference orbits of the frames",
+                   "Quilvane error", MB_ICONERROR);
+        EndDialog(IDCANCEL);
+    }
 }
 
 void ComputingDialog::OnCommand(int id, unsigned) {
