@@ -1,5 +1,6 @@
 #include "ui/anim/move_dialog.h"
 
+#include "core/anim/frame_rules.h"
 #include "core/anim/zoom_path.h"
 #include "ui/dialogs/dialog_helpers.h"
 
@@ -18,7 +19,11 @@ void MoveAnimationDialog::FillFields() {
     SetItemText(kFramesBetweenSteps, FormatInteger(flight != nullptr ? flight->framesPerStep : 24));
     SetItemText(kFramesPerSecond, FormatInteger(a != nullptr ? a->fps : 24));
     SetItemText(kNumberOfSteps, FormatInteger(path != nullptr ? path->keyCount() : 0));
-    SetChecked(kConstantZoomSpeed, flight != nullptr && flight->zoomSpeed == ZoomSpeed::Constant);
+    // Keys past doubles fly at constant speed whatever the box says: it shows so.
+    const bool deep = path != nullptr && AtConstantSpeed(*path, path->keyCount(), ZoomSpeed::Curve);
+    SetChecked(kConstantZoomSpeed,
+               deep || (flight != nullptr && flight->zoomSpeed == ZoomSpeed::Constant));
+    EnableItem(kConstantZoomSpeed, !deep);
 }
 
 AnimationDescription MoveAnimationDialog::Fields() const {

@@ -32,6 +32,7 @@ class DeepFlight : public Explorer {
         driver::Drag(view().window, Qt::LeftButton, {{left, top}, {left + 5, top + 4}});
         WaitForView();
     }
+    CAnimObject& animation() { return *window->animations.currentAnimation; }
     static std::vector<std::uint8_t> PixelsOf(CFractal& f) {
         f.Render(0, 1);
         return Bytes(f.pixels, f.width, f.height);
@@ -67,16 +68,12 @@ TEST_F(DeepFlight, KeysPastDoublesFlyAtOneZoomFactorFromTheFirstKeysPictureToThe
 
     driver::OnNextDialog([&](Dialog& dialog) {
         D& d = static_cast<D&>(dialog);
-        EXPECT_FALSE(d.IsChecked(D::kConstantZoomSpeed));
+        // Deep keys fly at constant speed: the box shows it and cannot be changed.
+        EXPECT_TRUE(d.IsChecked(D::kConstantZoomSpeed));
+        EXPECT_FALSE(d.IsItemEnabled(D::kConstantZoomSpeed));
         driver::TypeText(d, D::kFramesBetweenSteps, "2");
         driver::SelectListItem(d, D::kFrameSize, 0);
-        ASSERT_TRUE(driver::PressButton(d, D::kConstantZoomSpeed));
         Compute(d);
-        EXPECT_EQ(d.GetItemText(1), "Run");
-        // The box is part of what the frames were made from.
-        ASSERT_TRUE(driver::PressButton(d, D::kConstantZoomSpeed));
-        EXPECT_EQ(d.GetItemText(1), "Compute");
-        ASSERT_TRUE(driver::PressButton(d, D::kConstantZoomSpeed));
         EXPECT_EQ(d.GetItemText(1), "Run");
         driver::PressButton(d, IDCANCEL);
     });
@@ -97,6 +94,40 @@ TEST_F(DeepFlight, KeysPastDoublesFlyAtOneZoomFactorFromTheFirstKeysPictureToThe
         const double next = flight->frames[static_cast<std::size_t>(k) + 1]->View().zoom;
         EXPECT_NEAR(next / zoom, factor, 0.01 * factor) << k;
     }
+}
+
+TEST_F(DeepFlight, TheBoxTakesShallowKeysFromTheCurveToConstantSpeedAndBack) {
+    Choose(CMainWindow::kStartRecording);
+    for (auto [from, to] : {std::pair{QPoint{100, 100}, QPoint{300, 260}},
+                            std::pair{QPoint{50, 400}, QPoint{250, 300}}}) {
+        driver::Drag(view().window, Qt::LeftButton, {from, to});
+        WaitForView();
+    }
+    Choose(CMainWindow::kStopRecording);
+    const ZoomPath& path = *window->animations.zoomPath;
+    std::vector<std::uint8_t> curve, constant;
+    driver::OnNextDialog([&](Dialog& dialog) {
+        D& d = static_cast<D&>(dialog);
+        EXPECT_FALSE(d.IsChecked(D::kConstantZoomSpeed));  // off: the flights as they were
+        EXPECT_TRUE(d.IsItemEnabled(D::kConstantZoomSpeed));
+        driver::TypeText(d, D::kFramesBetweenSteps, "3");
+        driver::SelectListItem(d, D::kFrameSize, 0);
+        Compute(d);
+        curve = Bytes(animation().frames[2]->pixels, 320, 256);
+        ASSERT_TRUE(driver::PressButton(d, D::kConstantZoomSpeed));
+        EXPECT_EQ(d.GetItemText(1), "Compute");  // the box is part of what frames are made from
+        Compute(d);
+        EXPECT_EQ(d.GetItemText(1), "Run");
+        constant = Bytes(animation().frames[2]->pixels, 320, 256);
+        CFractal& frame = *animation().frames[2];
+        EXPECT_EQ(constant, PictureOf(ConstantSpeedFrame(path, 3, 3, 2, 256), frame));
+        ASSERT_TRUE(driver::PressButton(d, D::kConstantZoomSpeed));
+        EXPECT_EQ(d.GetItemText(1), "Compute");
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(CMainWindow::kComputeZoomAnimation);
+    EXPECT_NE(curve, constant);
+    EXPECT_EQ(window->animations.CurrentAs<CMoveAnimObject>()->zoomSpeed, ZoomSpeed::Constant);
 }
 
 }  // namespace
