@@ -37,6 +37,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The calling thread's processor time in seconds: what it got of the machine, whatever else
+// ran there.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Counts the ends of parts as the renderers report them; the bench thread sleeps until they
 // have come, so it takes no processor time from the workers.
 class CompletionCounter : public RenderObserver {
@@ -115,34 +123,46 @@ RenderThreadPool& PoolOf(unsigned workers) {
     return *pool;
 }
 
-// The ceiling in pixel-iterations per second on one processor (OneCpu) or on all of them,
-// each thread at the workers' priority. The number of vectors in flight that suits this
-// processor best is found once.
-double CeilingRate(unsigned workers) {
+// The ceiling in pixel-iterations per second of wall time and, per processor, of the
+// threads' own processor time, which other load on the machine leaves alone.
+struct CeilingRates {
+    double wall = 0;
+    double processor = 0;
+};
+
+// The ceiling on one processor (OneCpu) or on all of them, each thread at the workers'
+// priority. The number of vectors in flight that suits this processor best is found once.
+CeilingRates MeasureCeiling(unsigned workers) {
     constexpr std::int64_t kSteps = 20'000'000;
     auto timed = [](int vectors, unsigned threads) {
-        double work = 0;
+        double work = 0, seconds = 0;
         const auto start = Clock::now();
         RunLikeAWorker(threads == 1, [&] {
             std::vector<std::thread> all;
-            std::vector<double> done(threads);
+            std::vector<double> done(threads), cpu(threads);
             for (unsigned t = 0; t < threads; ++t) {
-                all.emplace_back([&, t] { done[t] = CeilingLoop(vectors, kSteps); });
+                all.emplace_back([&, t] {
+                    const double begin = ThreadSeconds();
+                    done[t] = CeilingLoop(vectors, kSteps);
+                    cpu[t] = ThreadSeconds() - begin;
+                });
             }
             for (auto& t : all) {
                 t.join();
             }
-            for (double d : done) {
-                work += d;
+            for (unsigned t = 0; t < threads; ++t) {
+                work += done[t];
+                seconds += cpu[t];
             }
         });
-        return work / std::chrono::duration<double>(Clock::now() - start).count();
+        return CeilingRates{work / std::chrono::duration<double>(Clock::now() - start).count(),
+                            work / seconds};
     };
     static const int bestVectors = [&] {
         int best = 8;
         double bestRate = 0;
         for (int vectors : {4, 6, 8}) {
-            const double rate = timed(vectors, 1);
+            const double rate = timed(vectors, 1).processor;
             if (rate > bestRate) {
                 bestRate = rate;
                 best = vectors;
@@ -151,6 +171,16 @@ double CeilingRate(unsigned workers) {
         return best;
     }();
     return timed(bestVectors, workers);
+}
+
+double CeilingRate(unsigned workers) {
+    return MeasureCeiling(workers).wall;
+}
+
+// The higher of two measurements of each: a moment of load elsewhere lowers the ceiling, and a
+// low ceiling would flatter the kernel.
+CeilingRates Higher(const CeilingRates& a, const CeilingRates& b) {
+    return {std::max(a.wall, b.wall), std::max(a.processor, b.processor)};
 }
 
 struct Scene {
@@ -273,6 +303,27 @@ void ReportRates(benchmark::State& state, double pixelIterations, double seconds
     state.counters["ms_per_picture"] = seconds / pictures * 1e3;
 }
 
+// What the parts of a renderer's runs computed: their time, their processor time, and per
+// worker its first start and last end in the run under way.
+struct BusyTimes {
+    std::mutex lock;
+    double busy = 0, processor = 0;
+    std::map<std::thread::id, std::pair<Clock::time_point, Clock::time_point>> spans;
+    // Per worker, since the run began: its first start and how long before the run's end it
+    // stopped, added over the runs.
+    double startSeconds = 0, tailSeconds = 0;
+
+    // Called after each run that began at start and ended at end.
+    void EndRun(Clock::time_point start, Clock::time_point end) {
+        std::lock_guard guard(lock);
+        for (const auto& [worker, span] : spans) {
+            startSeconds += std::chrono::duration<double>(span.first - start).count();
+            tailSeconds += std::chrono::duration<double>(end - span.second).count();
+        }
+        spans.clear();
+    }
+};
+
 // A renderer that adds up the time its parts compute, to tell the kernel's speed from the
 // time workers stand idle.
 template <typename Kind>
@@ -281,25 +332,32 @@ class BusyTimed : public Kind {
     using Kind::Kind;
     void RenderShare(const ColumnShare& share) override {
         const auto start = Clock::now();
+        const double cpu = ThreadSeconds();
         Kind::RenderShare(share);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::lock_guard guard(lock);
-        busy += seconds;
+        const auto end = Clock::now();
+        const double processor = ThreadSeconds() - cpu;
+        std::lock_guard guard(times.lock);
+        times.busy += std::chrono::duration<double>(end - start).count();
+        times.processor += processor;
+        auto [it, first] = times.spans.try_emplace(std::this_thread::get_id(), start, end);
+        if (!first) {
+            it->second.first = std::min(it->second.first, start);
+            it->second.second = std::max(it->second.second, end);
+        }
     }
-    std::mutex lock;
-    double busy = 0;
+    BusyTimes times;
 };
 
 std::unique_ptr<CFractal> MakeTimed(const Scene& s, std::shared_ptr<RenderObserver> observer,
-                                    double** busy) {
+                                    BusyTimes** times) {
     std::unique_ptr<CFractal> f;
     if (s.julia) {
         auto timed = std::make_unique<BusyTimed<CJulia>>(s.width, s.height, observer);
-        *busy = &timed->busy;
+        *times = &timed->times;
         f = std::move(timed);
     } else {
         auto timed = std::make_unique<BusyTimed<CMandelbrot>>(s.width, s.height, observer);
-        *busy = &timed->busy;
+        *times = &timed->times;
         f = std::move(timed);
     }
     f->SetView(s.centerX, s.centerY, s.iterations, s.zoom, s.exponent);
@@ -312,12 +370,15 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     const unsigned workers = state.range(1) == 0 ? AllWorkers() : state.range(1);
     const Reference& reference = ReferenceOf(name, s);
     SetKernelPath(path);
-    const double ceilingBefore = share ? CeilingRate(workers) : 0;
-    double* busy = nullptr;
-    auto f = MakeTimed(s, Completions().observer, &busy);
+    const CeilingRates ceilingBefore = share ? MeasureCeiling(workers) : CeilingRates{};
+    BusyTimes* times = nullptr;
+    auto f = MakeTimed(s, Completions().observer, &times);
     double total = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const double seconds = RenderOnPool(*f, workers);
+        times->EndRun(start, start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(seconds)));
         state.SetIterationTime(seconds);
         total += seconds;
     }
@@ -325,18 +386,27 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     if (PictureOf(*f) != reference.picture) {
         state.SkipWithError("the picture differs from the scalar kernel's");
     }
-    // Measured before and after, the higher taken: a moment of load elsewhere lowers the
-    // ceiling, and a low ceiling would flatter the kernel.
-    const double ceiling = share ? std::max(ceilingBefore, CeilingRate(workers)) : 0;
     ReportRates(state, reference.pixelIterations, total, workers);
     state.counters["workers"] = workers;
-    // The share of time the workers computed, and the kernel's rate while they did.
-    state.counters["busy_share"] = *busy / (total * workers);
+    // The share of time the workers computed, and where the rest went: before each worker's
+    // first start, and after its last end.
+    const double workerSeconds = total * workers;
+    state.counters["busy_share"] = times->busy / workerSeconds;
+    if (workers > 1) {
+        state.counters["start_share"] = times->startSeconds / workerSeconds;
+        state.counters["tail_share"] = times->tailSeconds / workerSeconds;
+    }
     if (share) {
-        const double rate = reference.pixelIterations * state.iterations() / total;
-        state.counters["ceiling_G"] = ceiling / 1e9;
-        state.counters["share_of_ceiling"] = rate / ceiling;
-        state.counters["busy_share_of_ceiling"] = rate / ceiling / (*busy / (total * workers));
+        const CeilingRates ceiling = Higher(ceilingBefore, MeasureCeiling(workers));
+        const double work = reference.pixelIterations * state.iterations();
+        const double rate = work / total;
+        state.counters["ceiling_G"] = ceiling.wall / 1e9;
+        state.counters["share_of_ceiling"] = rate / ceiling.wall;
+        state.counters["busy_share_of_ceiling"] =
+            rate / ceiling.wall / (times->busy / workerSeconds);
+        // The kernel's rate per second of processor time it got, against the bare loop's:
+        // what the load on a shared machine leaves out.
+        state.counters["processor_share_of_ceiling"] = work / times->processor / ceiling.processor;
     }
 }
 
@@ -397,12 +467,18 @@ SCENE_BENCH(F_Fractional256, kFractional256)
 SCENE_BENCH(G_BoundarySmooth, kBoundarySmooth)->Args({0, 0})->Args({1, 0})->Args({2, 0});
 SCENE_BENCH_SHARE(C_BoundaryLarge, kBoundaryLarge, true)->Args({2, 0})->Iterations(3);
 
+// The instruction set QUILVANE_BENCH_TARGET chose, or 0 for the best.
+std::int64_t forcedTarget = 0;
+
 // The command line renders C_BoundaryLarge from its start to its exit, on every processor;
-// the pixels of its file are compared with the scalar kernel's picture.
+// the pixels of its file are compared with the scalar kernel's picture. The program runs on
+// the best instruction set whatever the bench was told, and so does this case's ceiling.
 void J_CommandLine(benchmark::State& state) {
     const Scene& s = kBoundaryLarge;
     const Reference& reference = ReferenceOf("C_BoundaryLarge", s);
-    const double ceilingBefore = CeilingRate(AllWorkers());
+    ForceVectorKernelTarget(0);
+    state.SetLabel(VectorKernelTarget());
+    const CeilingRates ceilingBefore = MeasureCeiling(AllWorkers());
     const std::string output = "/tmp/quilvane_bench_" + std::to_string(getpid()) + ".bmp";
     const std::vector<std::string> arguments = {QUILVANE_RENDER_PATH,
                                                 "--size",
@@ -420,17 +496,21 @@ void J_CommandLine(benchmark::State& state) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    double total = 0;
+    double total = 0, processor = 0;
     bool ok = true;
     for (auto _ : state) {
         const auto start = Clock::now();
         pid_t child = 0;
         int status = 1;
+        rusage usage{};
         ok = ok && posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-             waitpid(child, &status, 0) == child && status == 0;
+             wait4(child, &status, 0, &usage) == child && status == 0;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+            processor += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+        }
     }
     std::ifstream file(output, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
@@ -441,11 +521,14 @@ void J_CommandLine(benchmark::State& state) {
         !std::equal(reference.picture.begin(), reference.picture.end(), bytes.begin() + 54)) {
         state.SkipWithError("the command line failed or its picture differs from the scalar one");
     }
-    const double ceiling = std::max(ceilingBefore, CeilingRate(AllWorkers()));
+    const CeilingRates ceiling = Higher(ceilingBefore, MeasureCeiling(AllWorkers()));
+    ForceVectorKernelTarget(forcedTarget);
     ReportRates(state, reference.pixelIterations, total, AllWorkers());
-    const double rate = reference.pixelIterations * state.iterations() / total;
-    state.counters["ceiling_G"] = ceiling / 1e9;
-    state.counters["share_of_ceiling"] = rate / ceiling;
+    const double work = reference.pixelIterations * state.iterations();
+    state.counters["ceiling_G"] = ceiling.wall / 1e9;
+    state.counters["share_of_ceiling"] = work / total / ceiling.wall;
+    // The whole process's processor time, its start, writing and exit included.
+    state.counters["processor_share_of_ceiling"] = work / processor / ceiling.processor;
 }
 BENCHMARK(J_CommandLine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -677,6 +760,7 @@ BENCHMARK(K_DragPreview)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMill
 int main(int argc, char** argv) {
     if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
         for (std::int64_t target : VectorKernelTargetsHere()) {
+            forcedTarget = target;
             ForceVectorKernelTarget(target);
             if (std::string(VectorKernelTarget()) == wanted) {
                 break;
