@@ -19,26 +19,29 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The shape of the kernel per instruction set: the vectors of orbits in flight (fewer on
-// shallow views, where events come at almost every step and each looks at every vector), and
-// where the escape masks wait. With 32 registers (AVX-512), 8 vectors keep the multipliers
-// busy and the masks stay in mask registers until a lane has an event. With 16 (AVX2), 8
-// vectors still gain on long orbits although part of z goes to the stack each step (the
-// ceiling's bare loop finds the same), and each step's masks go to memory at once since no
-// register is left to hold them.
+// The shape of the kernel per instruction set: the vectors of orbits in flight at most and at
+// the start of a batch, and where the escape masks wait. With 32 registers (AVX-512), 8
+// vectors keep the multipliers busy and the masks stay in mask registers until a lane has an
+// event. With 16 (AVX2), 8 vectors still gain on long orbits although part of z goes to the
+// stack each step (the ceiling's bare loop finds the same), but short orbits end at almost
+// every step and each event looks at every vector: a batch starts on 4 and takes 8 once its
+// orbits prove long. Each step's masks go to memory at once since no register is left to hold
+// them.
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
 constexpr int kVectors = 8;
-constexpr int kShallowVectors = 8;
+constexpr int kStartVectors = 8;
 constexpr bool kMasksOnEventOnly = true;
 #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
 constexpr int kVectors = 8;
-constexpr int kShallowVectors = 4;
+constexpr int kStartVectors = 4;
 constexpr bool kMasksOnEventOnly = false;
 #else
 constexpr int kVectors = 4;
-constexpr int kShallowVectors = 4;
+constexpr int kStartVectors = 4;
 constexpr bool kMasksOnEventOnly = false;
 #endif
+// Orbits count as long, worth more vectors, when they last this many steps on average.
+constexpr int kLongOrbit = 256;
 // Steps between looks at the cancel flag and at repeated values: each look stores and loads
 // every lane, so deep views (where orbits run long) look less often.
 constexpr int kCheckEveryShallow = 32;
@@ -65,7 +68,7 @@ class OrbitLanes {
           lanes_(hn::Lanes(D())),
           slots_(kVectors * lanes_),
           checkEvery_(k.iterations >= kDeepFrom ? kCheckEveryDeep : kCheckEveryShallow),
-          inFlight_(k.iterations >= kDeepFrom ? kVectors : kShallowVectors) {}
+          inFlight_(kStartVectors) {}
 
     bool Run() {
         for (std::size_t s = 0; s < InFlightSlots() && !cancelled_; ++s) {
@@ -91,6 +94,7 @@ class OrbitLanes {
                 StopPeriodicOrbits();
                 Narrow();
             }
+            Widen();
         }
         return !cancelled_;
     }
@@ -373,6 +377,7 @@ class OrbitLanes {
         pixel_[s] = -1;
         limitAt_[s] = kNever;
         --active_;
+        ++ended_;
     }
 
     // Gives the lane the next pixel, its first step taken: a lane's z is always the untested
@@ -426,6 +431,23 @@ class OrbitLanes {
     }
 
     std::size_t InFlightSlots() const { return static_cast<std::size_t>(inFlight_) * lanes_; }
+
+    // At a look: all the vectors, with pixels for their lanes, when fewer orbits ended since
+    // the last look than long ones would.
+    void Widen() {
+        const int ended = ended_ - endedAtLook_;
+        endedAtLook_ = ended_;
+        if (inFlight_ == kVectors || next_ >= b_.count || cancelled_ ||
+            static_cast<std::size_t>(ended) * kLongOrbit >= InFlightSlots() * checkEvery_) {
+            return;
+        }
+        const std::size_t from = InFlightSlots();
+        inFlight_ = kVectors;
+        for (std::size_t s = from; s < InFlightSlots() && !cancelled_; ++s) {
+            Refill(s);
+        }
+        nextLimit_ = NextLimit();
+    }
 
     // Once no pixel is left to start, the orbits still running move into the first vectors
     // and only those are stepped: the last long orbits of a batch would otherwise carry every
@@ -491,7 +513,9 @@ class OrbitLanes {
     int inFlight_;  // the vectors stepped; the lanes of the others are idle
     int next_ = 0;
     int active_ = 0;
-    std::int64_t t_ = 0;  // steps taken by the lanes since the batch began
+    int ended_ = 0;        // orbits finished
+    int endedAtLook_ = 0;  // ended_ at the last look
+    std::int64_t t_ = 0;   // steps taken by the lanes since the batch began
     std::int64_t nextLimit_ = kNever;
     int pixel_[kSlots];
     std::int64_t start_[kSlots];
