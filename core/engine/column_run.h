@@ -28,12 +28,12 @@ class ColumnRun final : public PoolJob {
     using ShareFunction = std::function<void(const ColumnShare&)>;
 
     // How many neighbouring columns a part takes at a time. Costly views take fewer towards
-    // the end (a 32nd of what is left, at least 4), so that a chunk taken last does not keep
-    // the other workers waiting long; cheap ones keep 16, as more chunks would cost them more
-    // than they save.
+    // the end (a 32nd of what is left, down to single columns), so that a chunk taken last
+    // does not keep the other workers waiting long; cheap ones keep 16, as more chunks would
+    // cost them more than they save.
     static constexpr int kChunkColumns = 16;
     static constexpr int ChunkColumns(int columnsLeft, bool costly) {
-        return costly ? std::clamp(columnsLeft / 32, 4, kChunkColumns) : kChunkColumns;
+        return costly ? std::clamp(columnsLeft / 32, 1, kChunkColumns) : kChunkColumns;
     }
 
     // The renderer's flags and width, and the function that computes one share of it.
