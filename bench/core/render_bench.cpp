@@ -392,6 +392,10 @@ void RunScene(benchmark::State& state, const char* name, const Scene& s, bool sh
     // first start, and after its last end.
     const double workerSeconds = total * workers;
     state.counters["busy_share"] = times->busy / workerSeconds;
+    // The rate per second of processor time the parts got, which the machine's load moves
+    // far less than their wall time.
+    state.counters["G_per_processor_s"] =
+        reference.pixelIterations * state.iterations() / times->processor / 1e9;
     if (workers > 1) {
         state.counters["start_share"] = times->startSeconds / workerSeconds;
         state.counters["tail_share"] = times->tailSeconds / workerSeconds;
