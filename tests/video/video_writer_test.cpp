@@ -217,10 +217,11 @@ TEST(VideoWriterLossless, TheThinnestFramesSurviveFfv1) {
 
 // The writer encodes on a thread of its own while the caller goes on: each frame must be taken
 // in full before AddFrame returns, whatever the caller then does with its buffer, and the
-// frames, more than the writer holds at once, come out in order.
+// frames, more than the writer and the encoders' threads hold at once, come out in order,
+// every one.
 TEST(VideoWriterHandOver, TheCallersBufferIsFreeOnceAddFrameReturns) {
     ScratchDir dir;
-    const auto frames = RenderFrames(96, 64, 11);
+    const auto frames = RenderFrames(96, 64, 37);
     for (const auto& [name, codec] : {std::pair{"reused.mkv", VideoCodec::kFfv1},
                                       std::pair{"reused.avi", VideoCodec::kUncompressed}}) {
         SCOPED_TRACE(name);
@@ -312,27 +313,38 @@ TEST_F(VideoWriterFailures, APlaceWhereNoFileCanBeMadeIsReportedAtCreate) {
     EXPECT_TRUE(fs::is_empty(dir / "folder.avi"));
 }
 
+// The failure comes from the encoding thread, after frames that are still being encoded.
 TEST_F(VideoWriterFailures, AWriteFailingPartWayLeavesTheOldFileAndNoTemporary) {
-    const fs::path file = dir / "kept.avi";
-    WriteText(file, "the video saved before");
-    const Picture frame(64 * 64 * 3, 7);
-    WriteStatus s;
-    {
-        const FileSizeLimit limit(200000);
-        VideoWriter writer;
-        s = writer.Open(file.string(), {64, 64, {24, 1}, VideoCodec::kUncompressed});
-        for (int i = 0; i < 40 && s.ok(); ++i) {  // 40 frames need 480 KiB
-            s = writer.AddFrame(frame.data());
-        }
-        if (s.ok()) {
-            s = writer.Finish();
-        }
-        EXPECT_EQ(writer.status().code, s.code);
+    Picture noise(64 * 64 * 3);  // FFV1 cannot shrink it much
+    std::uint32_t state = 1;
+    for (std::uint8_t& b : noise) {
+        state = state * 1664525 + 1013904223;
+        b = static_cast<std::uint8_t>(state >> 24);
     }
+    for (const auto& [name, codec] : {std::pair{"kept.avi", VideoCodec::kUncompressed},
+                                      std::pair{"kept.mkv", VideoCodec::kFfv1}}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / name;
+        WriteText(file, "the video saved before");
+        WriteStatus s;
+        {
+            const FileSizeLimit limit(200000);
+            VideoWriter writer;
+            s = writer.Open(file.string(), {64, 64, {24, 1}, codec});
+            for (int i = 0; i < 40 && s.ok(); ++i) {  // 40 frames need 480 KiB
+                s = writer.AddFrame(noise.data());
+            }
+            if (s.ok()) {
+                s = writer.Finish();
+            }
+            EXPECT_EQ(writer.status().code, s.code);
+        }
 
-    EXPECT_EQ(s.code, WriteCode::CannotWrite) << s.message;
-    EXPECT_EQ(ReadFile(file), "the video saved before");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.avi"});
+        EXPECT_EQ(s.code, WriteCode::CannotWrite) << s.message;
+        EXPECT_EQ(ReadFile(file), "the video saved before");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+        fs::remove(file);
+    }
 }
 
 // Frames still waiting for the encoder when the writer goes are dropped, not written.
