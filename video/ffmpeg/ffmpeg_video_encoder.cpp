@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "video/ffmpeg/frame_conversion.h"
 #include "video/video_encoder.h"
 
 extern "C" {
@@ -20,113 +21,6 @@ extern "C" {
 
 namespace {
 
-// The pictures' rows run bottom-up; the encoders' run top-down. Each conversion reads the
-// picture once, turning it over on the way, and writes every byte of the frame's planes.
-using ConvertFrame = void (*)(const std::uint8_t* pixels, int width, int height, AVFrame& frame);
-
-const std::uint8_t* PictureRow(const std::uint8_t* pixels, int width, int height, int yTop) {
-    return pixels + static_cast<std::size_t>(width) * 3 * (height - 1 - yTop);
-}
-
-std::uint8_t* PlaneRow(AVFrame& frame, int plane, int y) {
-    return frame.data[plane] + static_cast<std::ptrdiff_t>(frame.linesize[plane]) * y;
-}
-
-// Red, green, blue to Y'CbCr in 16-bit fixed point: from the luma weights of red and blue, the
-// whole 0..255 range (JPEG) or the studio 16..235 and 16..240.
-struct YuvMatrix {
-    int y[3], cb[3], cr[3];  // weights of red, green, blue
-    int lumaOffset;
-};
-
-constexpr int kFraction = 16;
-
-constexpr int Fixed(double weight) {
-    return static_cast<int>(weight * (1 << kFraction) + (weight < 0 ? -0.5 : 0.5));
-}
-
-constexpr YuvMatrix MatrixOf(double kr, double kb, bool fullRange) {
-    const double kg = 1 - kr - kb;
-    const double ys = fullRange ? 1 : 219.0 / 255, cs = fullRange ? 1 : 224.0 / 255;
-    const double cbScale = cs / (2 * (1 - kb)), crScale = cs / (2 * (1 - kr));
-    return {{Fixed(kr * ys), Fixed(kg * ys), Fixed(kb * ys)},
-            {Fixed(-kr * cbScale), Fixed(-kg * cbScale), Fixed(cs / 2)},
-            {Fixed(cs / 2), Fixed(-kg * crScale), Fixed(-kb * crScale)},
-            fullRange ? 0 : 16};
-}
-
-constexpr YuvMatrix kJpegMatrix = MatrixOf(0.299, 0.114, true);  // BT.601, full range
-constexpr YuvMatrix kBt709Matrix = MatrixOf(0.2126, 0.0722, false);
-
-// Weights of red, green, blue applied to sums of `1 << shift` pixels, rounded, plus offset.
-inline std::uint8_t Weigh(const int (&w)[3], int r, int g, int b, int offset, int shift) {
-    const int v = (w[0] * r + w[1] * g + w[2] * b + (offset << (kFraction + shift)) +
-                   (1 << (kFraction + shift - 1))) >>
-                  (kFraction + shift);
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
-// Motion JPEG: full-range 4:4:4.
-void ToJpegYuv444(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
-    const YuvMatrix& m = kJpegMatrix;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = PictureRow(pixels, width, height, y);
-        std::uint8_t* lu = PlaneRow(frame, 0, y);
-        std::uint8_t* cb = PlaneRow(frame, 1, y);
-        std::uint8_t* cr = PlaneRow(frame, 2, y);
-        for (int x = 0; x < width; ++x) {
-            const int b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
-            lu[x] = Weigh(m.y, r, g, b, 0, 0);
-            cb[x] = Weigh(m.cb, r, g, b, 128, 0);
-            cr[x] = Weigh(m.cr, r, g, b, 128, 0);
-        }
-    }
-}
-
-// H.264: studio-range BT.709 4:2:0, each chroma sample where H.264 puts it by default: level
-// with the even luma column, between the two rows (weights 1 2 1 across, 1 1 down). Even sizes
-// only, which the format check guarantees.
-void ToBt709Yuv420(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
-    const YuvMatrix& m = kBt709Matrix;
-    for (int y = 0; y < height; y += 2) {
-        const std::uint8_t* rows[2] = {PictureRow(pixels, width, height, y),
-                                       PictureRow(pixels, width, height, y + 1)};
-        for (int k = 0; k < 2; ++k) {
-            std::uint8_t* lu = PlaneRow(frame, 0, y + k);
-            const std::uint8_t* in = rows[k];
-            for (int x = 0; x < width; ++x) {
-                lu[x] = Weigh(m.y, in[3 * x + 2], in[3 * x + 1], in[3 * x], 16, 0);
-            }
-        }
-        std::uint8_t* cb = PlaneRow(frame, 1, y / 2);
-        std::uint8_t* cr = PlaneRow(frame, 2, y / 2);
-        for (int x = 0; x < width; x += 2) {
-            const int left = 3 * std::max(x - 1, 0), centre = 3 * x, right = 3 * (x + 1);
-            int sum[3];  // blue, green, red over 8 weights
-            for (int c = 0; c < 3; ++c) {
-                sum[c] = rows[0][left + c] + 2 * rows[0][centre + c] + rows[0][right + c] +
-                         rows[1][left + c] + 2 * rows[1][centre + c] + rows[1][right + c];
-            }
-            cb[x / 2] = Weigh(m.cb, sum[2], sum[1], sum[0], 128, 3);
-            cr[x / 2] = Weigh(m.cr, sum[2], sum[1], sum[0], 128, 3);
-        }
-    }
-}
-
-// FFV1: the same bytes, a fourth one beside each pixel.
-void ToBgr0(const std::uint8_t* pixels, int width, int height, AVFrame& frame) {
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = PictureRow(pixels, width, height, y);
-        std::uint8_t* out = PlaneRow(frame, 0, y);
-        for (int x = 0; x < width; ++x) {
-            out[4 * x] = in[3 * x];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 2];
-            out[4 * x + 3] = 0;
-        }
-    }
-}
-
 // How one codec is set up: the container it goes in, FFmpeg's encoder and the pixels it takes.
 // Its file name and size limits are the writer's, which checks them without this library.
 struct CodecRecipe {
@@ -134,7 +28,7 @@ struct CodecRecipe {
     const char* muxer;
     const char* encoder;  // null: the frames are stored as they are
     AVPixelFormat pixels;
-    ConvertFrame convert;
+    Conversion convert;
     void (*configure)(AVCodecContext& encoder, AVDictionary** options);
     const char* muxerOptions;
     bool timestamps;  // the container keeps each frame's time (an .avi only counts frames)
@@ -209,13 +103,20 @@ void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
 // The index before the frames lets browsers start playing while loading; DIB frames keep the
 // bottom-up rows of the pictures (and so decode right way up).
 const CodecRecipe kRecipes[] = {
-    {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, ToJpegYuv444,
+    {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, Conversion::kJpegYuv444,
      ConfigureMotionJpeg, "", false},
-    {VideoCodec::kUncompressed, "avi", nullptr, AV_PIX_FMT_BGR24, nullptr, ConfigureNothing,
-     "flipped_raw_rgb=1", false},
-    {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, ToBt709Yuv420, ConfigureH264,
-     "movflags=+faststart+use_metadata_tags", true},
-    {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, ToBgr0, ConfigureFfv1, "", true},
+    {VideoCodec::kUncompressed,
+     "avi",
+     nullptr,
+     AV_PIX_FMT_BGR24,
+     {},
+     ConfigureNothing,
+     "flipped_raw_rgb=1",
+     false},
+    {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, Conversion::kBt709Yuv420,
+     ConfigureH264, "movflags=+faststart+use_metadata_tags", true},
+    {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, Conversion::kBgr0, ConfigureFfv1, "",
+     true},
 };
 
 const CodecRecipe& RecipeOf(VideoCodec codec) {
@@ -496,7 +397,9 @@ EncoderResult FfmpegVideoEncoder::AddFrame(const std::uint8_t* pixels) {
     if (!free.ok()) {
         return free;
     }
-    recipe_->convert(pixels, format_.width, format_.height, *frame);
+    ConvertPicture(recipe_->convert, pixels, format_.width, format_.height,
+                   {{frame->data[0], frame->data[1], frame->data[2]},
+                    {frame->linesize[0], frame->linesize[1], frame->linesize[2]}});
     frame->pts = frames_;
     frame->quality = encoder_->global_quality;  // what a fixed quantiser reads
     const int error = avcodec_send_frame(encoder_, frame);
