@@ -1,12 +1,16 @@
 #include "video/video_writer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -93,9 +97,15 @@ int HandOverFrames(std::size_t frameBytes) {
         std::clamp<std::size_t>(kHandOverBytes / frameBytes, 1, kHandOverFrames));
 }
 
+// The render workers' priority (see render_pool.cpp): the encoder's threads share the processors
+// with the workers instead of taking them from them whenever they wake, and other programs keep
+// precedence over both.
+constexpr int kEncoderNice = 19;
+
 // Hands copies of the caller's frames to a thread of their own that gives them to the encoder in
 // order, so the caller goes back to its work (rendering the next frames) while they are encoded.
-// The encoder is called by that thread alone while it runs, and by nobody else.
+// The encoder is started on that thread too, so the threads it starts take its priority; while
+// the thread runs nobody else calls the encoder.
 class FrameHandOver {
   public:
     FrameHandOver(VideoEncoder& encoder, std::size_t frameBytes)
@@ -114,13 +124,32 @@ class FrameHandOver {
     FrameHandOver(const FrameHandOver&) = delete;
     FrameHandOver& operator=(const FrameHandOver&) = delete;
 
-    EncoderResult Begin() {
+    // Starts the thread, which runs start and then takes frames unless start failed; start's
+    // outcome.
+    EncoderResult Begin(const std::function<EncoderResult()>& start) {
+        EncoderResult started;
+        bool done = false;
         try {
-            thread_ = std::thread([this] { Run(); });
+            thread_ = std::thread([&, this] {
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEncoderNice);
+                EncoderResult result = start();
+                const bool ok = result.ok();
+                {
+                    const std::lock_guard lock(mutex_);
+                    started = std::move(result);
+                    done = true;
+                }
+                changed_.notify_all();
+                if (ok) {
+                    Run();
+                }
+            });
         } catch (const std::system_error&) {
             return {WriteCode::EncoderError, "cannot start the encoding thread"};
         }
-        return {};
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done; });
+        return started;
     }
 
     // Waits for room, copies pixels and queues them; the encoder's first failure, if any, instead.
@@ -358,13 +387,15 @@ WriteStatus VideoWriter::Start(const VideoFormat& format, const std::string& met
                                             : nullptr)) {
         return *refused;
     }
-    if (!s.Keep(CheckVideoFormat(s.path, format)).ok() ||
-        !s.Keep(s.encoder->Start(s.file->temporaryPath(), format, metadata)).ok()) {
+    if (!s.Keep(CheckVideoFormat(s.path, format)).ok()) {
         return s.status;
     }
     s.handOver = std::make_unique<FrameHandOver>(
         *s.encoder, static_cast<std::size_t>(format.width) * format.height * 3);
-    if (!s.Keep(s.handOver->Begin()).ok()) {
+    const std::string temporary = s.file->temporaryPath();
+    if (!s.Keep(s.handOver->Begin([&] {
+              return s.encoder->Start(temporary, format, metadata);
+          })).ok()) {
         return s.status;
     }
     s.started = true;

@@ -49,7 +49,8 @@ WriteStatus CheckVideoFormat(const std::string& path, const VideoFormat& format)
 // Frames are encoded on a thread of the writer's own, in order, while the caller goes on: AddFrame
 // copies the frame and returns, and waits only when the writer already holds as many frames as
 // it keeps (at most 4, and at most 128 MiB of them, but always one; the encoder's own threads
-// hold a few more of their own making). A failure of the encoding is returned by the AddFrame or
+// hold a few more of their own making). That thread, and every thread the encoder starts, runs
+// at the render workers' low priority. A failure of the encoding is returned by the AddFrame or
 // Finish after it, and ends the video as any other. Finish and the destructor return only once
 // that thread has ended: the destructor drops the frames still waiting and lets the encoder
 // finish the one it holds, which is all a cancel waits for.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,41 @@ TEST(VideoWriterHandOver, TheCallersBufferIsFreeOnceAddFrameReturns) {
         ASSERT_EQ(v.error, "");
         EXPECT_TRUE(v.frames == frames);  // thousands of bytes: no listing
     }
+}
+
+// The nice value of every thread of this process, by id.
+std::map<int, int> ThreadNiceValues() {
+    std::map<int, int> nice;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from the state, field 3
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        nice[std::stoi(task.path().filename().string())] = std::stoi(field);
+    }
+    return nice;
+}
+
+// The encoding thread and the encoder's own threads (FFV1's slice threads; none under
+// ThreadSanitizer) run at the render workers' priority, below the caller's.
+TEST(VideoWriterHandOver, TheEncodersThreadsRunAtTheWorkersPriority) {
+    ScratchDir dir;
+    const std::map<int, int> before = ThreadNiceValues();
+    VideoWriter writer;
+    ASSERT_TRUE(
+        writer.Open((dir / "nice.mkv").string(), {640, 512, {24, 1}, VideoCodec::kFfv1}).ok());
+    int started = 0;
+    for (const auto& [thread, nice] : ThreadNiceValues()) {
+        if (!before.contains(thread)) {
+            ++started;
+            EXPECT_EQ(nice, 19) << "thread " << thread;
+        }
+    }
+    EXPECT_GE(started, 1);
+    EXPECT_EQ(ThreadNiceValues().at(static_cast<int>(gettid())),
+              before.at(static_cast<int>(gettid())));
 }
 
 class VideoWriterFailures : public testing::Test {
