@@ -17,4 +17,7 @@ struct RenderSettings {
     FractalView view;
     // The place typed when it lies past doubles (the view then holds it rounded); else none.
     std::optional<DeepPlace> place;
+    // A Julia seed with more digits than its doubles, shown and kept while its boxes stay as
+    // shown; else none.
+    std::optional<DeepSeed> seed;
 };

@@ -173,6 +173,12 @@ DeepPlace WidenedPlace(const DeepPlace& place, int height) {
     return widened;
 }
 
+void SetDeepSeed(DeepView& view, const DeepSeed& seed) {
+    const long bits = view.centerX.Bits();
+    view.seedX = AtLeast(seed.x, bits);
+    view.seedY = AtLeast(seed.y, bits);
+}
+
 bool PlaceNeedsDeepPath(const DeepPlace& place, FractalKind kind, const FractalView& view,
                         int width, int height) {
     return DeepPathNeeded(DeepViewAt(place, kind, view, height), width, height);

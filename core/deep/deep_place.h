@@ -48,6 +48,9 @@ DeepPlace ZoomedPlace(const DeepPlace& place, const ZoomRectangle& rectangle, in
 // DeepPrecision(new zoom, height) bits.
 DeepPlace WidenedPlace(const DeepPlace& place, int height);
 
+// Gives view the seed's digits, at no fewer bits than its centre.
+void SetDeepSeed(DeepView& view, const DeepSeed& seed);
+
 // Whether a width x height picture of place needs the deep path, as the command line decides
 // (DeepPathNeeded of the deep view of kind there, with the view's limit, exponent and seed).
 bool PlaceNeedsDeepPath(const DeepPlace& place, FractalKind kind, const FractalView& view,

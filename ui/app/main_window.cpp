@@ -311,11 +311,13 @@ void CMainWindow::OpenCustomPalette() {
 
 void CMainWindow::OpenFractalSettings() {
     const FractalKind kind = fractalView->fractalKind;
+    renderSettings.seed = fractalView->DeepSeedNow();
     FractalSettingsDialog dialog(renderSettings, *fractalView->renderer, kind);
     if (dialog.DoModal(handle()) != IDOK) {
         return;
     }
     ApplyFractalSettings(renderSettings, *fractalView->renderer);
+    fractalView->KeepDeepSeed(renderSettings.seed);
     if (renderSettings.place) {
         fractalView->ShowPlace(*renderSettings.place);  // the dialog checked it can be drawn
     }
@@ -377,7 +379,10 @@ void CMainWindow::SaveImage() {
                                     ? *renderSettings.place
                                     : PlaceOfView(v, DeepPrecision(MpReal(64, v.zoom), height));
         if (PlaceNeedsDeepPath(place, settings.kind, v, width, height)) {
-            const DeepView deep = DeepViewAt(place, settings.kind, v, height);
+            DeepView deep = DeepViewAt(place, settings.kind, v, height);
+            if (const std::optional<DeepSeed> seed = fractalView->DeepSeedNow()) {
+                SetDeepSeed(deep, *seed);
+            }
             if (const std::string problem = DeepProblem(deep); !problem.empty()) {
                 MessageBox(handle(), "This view lies too deep for doubles, and " + problem + ".",
                            "Render image", MB_ICONEXCLAMATION);

@@ -169,7 +169,10 @@ std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
         if (deep) {
             const DeepPlace at =
                 place ? *place : PlaceOfView(view, DeepPrecision(MpReal(64, view.zoom), height));
-            const DeepView deepView = DeepViewAt(at, fractalKind, view, height);
+            DeepView deepView = DeepViewAt(at, fractalKind, view, height);
+            if (const std::optional<DeepSeed> seed = DeepSeedNow()) {
+                SetDeepSeed(deepView, *seed);
+            }
             if (std::string problem = DeepProblem(deepView); !problem.empty()) {
                 return problem;
             }
@@ -211,12 +214,23 @@ void CControlFractal::Adopt(const RendererSettings& settings) {
     fractalKind = settings.kind;
 }
 
-void CControlFractal::ShowJulia(double seedX, double seedY) {
+void CControlFractal::ShowJulia(double seedX, double seedY, std::optional<DeepSeed> deep) {
+    deepSeed_ = std::move(deep);
     Replace(FractalKind::Julia, seedX, seedY);
 }
 
 void CControlFractal::ShowMandelbrot() {
+    deepSeed_.reset();
     Replace(FractalKind::Mandelbrot, 0, 0);
+}
+
+std::optional<DeepSeed> CControlFractal::DeepSeedNow() const {
+    const FractalView view = renderer->View();
+    if (fractalKind != FractalKind::Julia || !deepSeed_ || deepSeed_->x.ToDouble() != view.seedX ||
+        deepSeed_->y.ToDouble() != view.seedY) {
+        return std::nullopt;
+    }
+    return deepSeed_;
 }
 
 void CControlFractal::ShowPicture(const CFractal& source) {

@@ -34,8 +34,9 @@ class CControlFractal : public CSelectionControl {
     void HandleKey(winsys::WPARAM key);
     void IncreaseIterations();
     void DecreaseIterations();
-    // Replace the renderer by a new one of that kind and compute it at once, in this thread.
-    void ShowJulia(double seedX, double seedY);
+    // Replace the renderer by a new one of that kind and compute it at once, in this thread;
+    // a Julia set with the seed's digits past doubles too, for its deep views.
+    void ShowJulia(double seedX, double seedY, std::optional<DeepSeed> deep = std::nullopt);
     void ShowMandelbrot();
     // Replaces the renderer by one made from settings (0 x 0: the view's size), not computed:
     // the caller sets it up further and renders it.
@@ -54,6 +55,11 @@ class CControlFractal : public CSelectionControl {
     PathKey Key() const;
     // The view's runs on the pool; its counts tell when the picture of a run is complete.
     RenderBatch& Batch() { return batch_; }
+
+    // The Julia seed shown, with every digit it was picked with, while the renderer's seed is
+    // its rounding; else none.
+    std::optional<DeepSeed> DeepSeedNow() const;
+    void KeepDeepSeed(std::optional<DeepSeed> seed) { deepSeed_ = std::move(seed); }
 
     // Set by the first recording and kept; not owned.
     ZoomPath* zoomPath = nullptr;
@@ -83,6 +89,7 @@ class CControlFractal : public CSelectionControl {
     bool ZoomRefused(const ZoomRectangle& rectangle) const;
 
     winsys::HWND notifyWindow_;
+    std::optional<DeepSeed> deepSeed_;
     // The renderers' notices as window messages to the notify window.
     std::shared_ptr<WindowNotifier> notifier_;
     StopWatch& stopWatch_;

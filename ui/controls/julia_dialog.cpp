@@ -1,6 +1,7 @@
 #include "ui/controls/julia_dialog.h"
 
 #include "core/common/dialog_text.h"
+#include "core/deep/deep_place.h"
 #include "core/messages/private_messages.h"
 #include "ui/dialogs/dialog_helpers.h"
 
@@ -26,8 +27,15 @@ void JuliaSetDialog::OnInitDialog() {
                                              smallPicture_, view_.Batch().Pool());
     // Each text change moves the picker: the first with box 1003 still empty (0), the second
     // to the seed shown in both boxes.
-    SetItemText(kSeedX, FormatReal(shown.seedX, 15));
-    SetItemText(kSeedY, FormatReal(shown.seedY, 15));
+    if (view_.fractalKind == FractalKind::Julia) {
+        offered_ = view_.DeepSeedNow();
+    } else if (const std::optional<DeepPlace> place = view_.renderer->Place()) {
+        offered_ = DeepSeed{place->centerX, place->centerY};
+    }
+    offeredX_ = offered_ ? DecimalText(offered_->x) : FormatReal(shown.seedX, 15);
+    offeredY_ = offered_ ? DecimalText(offered_->y) : FormatReal(shown.seedY, 15);
+    SetItemText(kSeedX, offeredX_);
+    SetItemText(kSeedY, offeredY_);
     for (const char* quality : {"Low", "Medium", "High"}) {
         AddComboItem(kQuality, quality);
     }
@@ -37,7 +45,11 @@ void JuliaSetDialog::OnInitDialog() {
 void JuliaSetDialog::OnCommand(int id, unsigned code) {
     switch (id) {
         case IDOK:
-            view_.ShowJulia(picker_->seedX, picker_->seedY);
+            if (offered_ && GetItemText(kSeedX) == offeredX_ && GetItemText(kSeedY) == offeredY_) {
+                view_.ShowJulia(offered_->x.ToDouble(), offered_->y.ToDouble(), offered_);
+            } else {
+                view_.ShowJulia(picker_->seedX, picker_->seedY);
+            }
             EndDialog(IDOK);
             break;
         case IDCANCEL:

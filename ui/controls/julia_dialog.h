@@ -1,8 +1,12 @@
 // "Julia set": the seed of a Julia set chosen on a picture of the Mandelbrot set or typed in,
-// with a live preview at three qualities. OK switches the view to that Julia set.
+// with a live preview at three qualities. OK switches the view to that Julia set. On a deep
+// Mandelbrot view the boxes offer its centre with every digit, the seed of the Julia set that
+// looks like the view there.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/controls/control_fractal.h"
 #include "ui/controls/control_julia.h"
@@ -34,6 +38,10 @@ class JuliaSetDialog : public winsys::Dialog {
   private:
     CControlFractal& view_;
     const CFractal* smallPicture_;
+    // A seed past doubles offered in the boxes (the centre of a deep Mandelbrot view, or the
+    // deep seed shown), taken while the boxes still hold its texts.
+    std::optional<DeepSeed> offered_;
+    std::string offeredX_, offeredY_;
     std::unique_ptr<CControlJulia> preview_;
     std::unique_ptr<CControlMand> picker_;
 };

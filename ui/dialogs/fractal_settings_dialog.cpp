@@ -1,6 +1,7 @@
 #include "ui/dialogs/fractal_settings_dialog.h"
 
 #include "core/common/dialog_text.h"
+#include "core/deep/deep_place.h"
 #include "ui/dialogs/dialog_helpers.h"
 
 using namespace winsys;
@@ -17,14 +18,22 @@ void FractalSettingsDialog::OnInitDialog() {
     const FractalView view = view_.View();
     ShowView(view, view_.Place());
     if (julia_) {
-        SetItemText(kSeedX, FormatReal(view.seedX, 15));
-        SetItemText(kSeedY, FormatReal(view.seedY, 15));
+        const std::optional<DeepSeed>& deep = settings_.seed;
+        shownSeedX_ = deep ? DecimalText(deep->x) : FormatReal(view.seedX, 15);
+        shownSeedY_ = deep ? DecimalText(deep->y) : FormatReal(view.seedY, 15);
+        SetItemText(kSeedX, shownSeedX_);
+        SetItemText(kSeedY, shownSeedY_);
     }
 }
 
 void FractalSettingsDialog::OnCommand(int id, unsigned) {
     if (id == IDOK) {
-        if (julia_) {
+        if (julia_ && settings_.seed && GetItemText(kSeedX) == shownSeedX_ &&
+            GetItemText(kSeedY) == shownSeedY_) {
+            settings_.view.seedX = settings_.seed->x.ToDouble();  // the deep seed stays
+            settings_.view.seedY = settings_.seed->y.ToDouble();
+        } else if (julia_) {
+            settings_.seed.reset();
             settings_.view.seedX = ReadReal(*this, kSeedX);
             settings_.view.seedY = ReadReal(*this, kSeedY);
         }

@@ -1,6 +1,9 @@
 // "Fractal settings": the view of the main view typed in numbers (centre, zoom, iterations,
-// exponent and, for a Julia set, the seed). The dialog only collects; the main window applies.
+// exponent and, for a Julia set, the seed: the settings' deep seed with every digit). The
+// dialog only collects; the main window applies.
 #pragma once
+
+#include <string>
 
 #include "ui/dialogs/view_settings_dialog.h"
 #include "ui/resources/resource_ids.h"
@@ -22,6 +25,8 @@ class FractalSettingsDialog : public ViewSettingsDialog {
 
   private:
     bool julia_;
+    // The seed's texts as shown: a deep seed (the settings') is kept while they stay.
+    std::string shownSeedX_, shownSeedY_;
 };
 
 // What OK in the dialog means for the renderer: the view placed from the settings and, for a

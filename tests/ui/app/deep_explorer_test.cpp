@@ -12,6 +12,7 @@
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
 #include "tests/ui/app/explorer_fixture.h"
+#include "ui/controls/julia_dialog.h"
 #include "ui/dialogs/fractal_settings_dialog.h"
 
 using namespace explorer_test;
@@ -282,6 +283,54 @@ TEST_F(DeepExplorer, AZoomPastDoublesAtAFractionalExponentIsRefusedWithAMessage)
     EXPECT_TRUE(r().history.empty());
     EXPECT_EQ(view().runsStarted, runs);
     EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
+}
+
+// The Julia set of a deep Mandelbrot view's centre, with every digit of it: its deep views are
+// drawn for that seed.
+TEST_F(DeepExplorer, TheJuliaDialogOffersTheDeepCentreAsTheSeedWithEveryDigit) {
+    GoDeep();
+    ZoomAroundPoint(65);  // by 640 / 65: a centre of more digits than a double's
+    const DeepPlace centre = *r().Place();
+    const std::string zoom = DecimalText(centre.zoom);
+    const std::string seedX = DecimalText(centre.centerX), seedY = DecimalText(centre.centerY);
+    driver::OnNextDialog([&](Dialog& d) {
+        EXPECT_EQ(d.GetItemText(JuliaSetDialog::kSeedX), seedX);
+        EXPECT_EQ(d.GetItemText(JuliaSetDialog::kSeedY), seedY);
+        driver::PressButton(d, IDOK);
+    });
+    Choose(CMainWindow::kJulia);
+    ASSERT_EQ(view().fractalKind, FractalKind::Julia);
+    EXPECT_EQ(r().View().seedX, centre.centerX.ToDouble());
+    EXPECT_EQ(view().DeepSeedNow(), (DeepSeed{centre.centerX, centre.centerY}));
+
+    // Deep into the Julia set by its settings, the seed's boxes left as shown.
+    const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
+    driver::OnNextDialog([&](Dialog& d) {
+        EXPECT_EQ(d.GetItemText(FractalSettingsDialog::kSeedX), seedX);
+        EXPECT_EQ(d.GetItemText(FractalSettingsDialog::kSeedY), seedY);
+        driver::PasteText(d, boxes.centerX, seedX);
+        driver::PasteText(d, boxes.centerY, seedY);
+        driver::PasteText(d, boxes.zoom, zoom);
+        driver::PasteText(d, boxes.iterations, "1000");
+        driver::PressButton(d, IDOK);
+    });
+    Choose(CMainWindow::kFractalSettings);
+    ASSERT_TRUE(r().DrawsDeep());
+    DeepView julia;
+    ASSERT_TRUE(ReadDeepView(seedX, seedY, zoom, 512, julia));
+    julia.kind = FractalKind::Julia;
+    julia.iterations = r().iterations;
+    ASSERT_TRUE(julia.seedX.Read(seedX));
+    ASSERT_TRUE(julia.seedY.Read(seedY));
+    auto reference = MakeDeepRenderer(r().Settings(), julia);
+    reference->Render(0, 1);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), Bytes(reference->pixels, 640, 512));
+    // A seed of doubles draws another picture there.
+    mpfr_set_d(julia.seedX.get(), centre.centerX.ToDouble(), MPFR_RNDN);
+    mpfr_set_d(julia.seedY.get(), centre.centerY.ToDouble(), MPFR_RNDN);
+    auto rounded = MakeDeepRenderer(r().Settings(), julia);
+    rounded->Render(0, 1);
+    EXPECT_NE(Bytes(view().pixels, 640, 512), Bytes(rounded->pixels, 640, 512));
 }
 
 }  // namespace
