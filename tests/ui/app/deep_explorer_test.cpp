@@ -5,7 +5,10 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
+#include <regex>
+#include <thread>
 #include <vector>
 
 #include "core/anim/zoom_path.h"
@@ -331,6 +334,44 @@ TEST_F(DeepExplorer, TheJuliaDialogOffersTheDeepCentreAsTheSeedWithEveryDigit) {
     auto rounded = MakeDeepRenderer(r().Settings(), julia);
     rounded->Render(0, 1);
     EXPECT_NE(Bytes(view().pixels, 640, 512), Bytes(rounded->pixels, 640, 512));
+}
+
+// A deep view inside the set at a million iterations would take minutes: its progress shows,
+// Escape stops it, and the next zoom draws as ever.
+TEST_F(DeepExplorer, ALongDeepRunShowsItsProgressAndEscapeStopsIt) {
+    const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
+    driver::OnNextDialog([&](Dialog& d) {
+        driver::PasteText(d, boxes.centerX, "-0.1");
+        driver::PasteText(d, boxes.centerY, "0.1");
+        driver::PasteText(d, boxes.zoom, "1e15");
+        driver::PasteText(d, boxes.iterations, "1000000");
+        driver::PressButton(d, IDOK);
+    });
+    ASSERT_TRUE(driver::ChooseMenuCommand(*window, CMainWindow::kFractalSettings));
+    driver::ProcessEvents();
+    ASSERT_TRUE(r().DrawsDeep());
+    ASSERT_TRUE(view().Computing());
+    EXPECT_TRUE(driver::ProcessUntil(
+        [&] { return std::regex_match(window->StatusText(), std::regex("[0-9]+ %")); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(driver::PressKey(window->handle(), Qt::Key_Escape));
+    // A bound for liveness only: the workers see the cancel within milliseconds.
+    EXPECT_TRUE(driver::ProcessUntil([&] { return r().done.load(); }, 5000));
+    WaitForView();
+    EXPECT_TRUE(std::regex_match(window->StatusText(), std::regex("Stopped after .*")))
+        << window->StatusText();
+
+    driver::OnNextDialog([&](Dialog& d) {
+        driver::PasteText(d, boxes.iterations, "300");
+        driver::PressButton(d, IDOK);
+    });
+    Choose(CMainWindow::kFractalSettings);
+    driver::Drag(view().window, Qt::LeftButton, {{288, 230}, {353, 282}});
+    WaitForView();
+    ASSERT_TRUE(r().DrawsDeep());
+    EXPECT_TRUE(std::regex_match(window->StatusText(), std::regex("Done in .*")))
+        << window->StatusText();
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
 }
 
 }  // namespace
