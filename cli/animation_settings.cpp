@@ -395,6 +395,19 @@ std::vector<PathKey> DiveKeys(const std::string& center, const RawAnimation& raw
     return keys;
 }
 
+// Why the deep path cannot draw the dive's deepest frame, named by the option at fault.
+void RefuseUndrawableDive(const std::vector<PathKey>& keys, FractalKind kind) {
+    const bool out = mpfr_cmp(keys[0].deep->zoom.get(), keys[1].deep->zoom.get()) > 0;
+    const PathKey& deepest = keys[out ? 0 : 1];
+    DeepView view;
+    view.kind = kind;
+    view.zoom = deepest.deep->zoom;
+    const bool zoomAtFault = !DeepProblem(view).empty();  // at exponent 2
+    view.exponent = deepest.view.exponent;
+    throw BadValue(zoomAtFault ? (out ? "--zoom-from" : "--zoom-to") : "--exponent",
+                   "past double precision " + DeepProblem(view));
+}
+
 // The exponents "FROM,TO".
 void ReadExponents(const RawAnimation& raw, AnimationDescription& a) {
     const std::vector<std::string> f =
@@ -647,7 +660,10 @@ AnimationSettings Interpret(const RawAnimation& raw, std::vector<std::string> pi
                     FlightProblem(path, static_cast<int>(a.steps), s.picture.fractal,
                                   s.picture.width, s.picture.height);
                 !problem.empty()) {
-                throw BadValue(dive ? "--animation dive" : "--keys", problem);
+                if (dive) {
+                    RefuseUndrawableDive(s.keys, s.picture.fractal);
+                }
+                throw BadValue("--keys", problem);
             }
             break;
         }
