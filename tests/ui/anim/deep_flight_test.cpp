@@ -9,6 +9,7 @@
 #include "core/deep/deep_renderer.h"
 #include "tests/ui/app/explorer_fixture.h"
 #include "ui/anim/move_dialog.h"
+#include "video/video_scene.h"
 
 using namespace explorer_test;
 
@@ -63,6 +64,7 @@ TEST_F(DeepFlight, KeysPastDoublesFlyAtOneZoomFactorFromTheFirstKeysPictureToThe
     Choose(CMainWindow::kStopRecording);
     const ZoomPath& path = *window->animations.zoomPath;
     ASSERT_EQ(path.keyCount(), 9);
+    const std::string video = TempPath("deep.mkv");
     ASSERT_TRUE(path.KeyAt(8).deep);
     ASSERT_TRUE(AtConstantSpeed(path, 9, ZoomSpeed::Curve));  // deep keys need no box
 
@@ -75,6 +77,11 @@ TEST_F(DeepFlight, KeysPastDoublesFlyAtOneZoomFactorFromTheFirstKeysPictureToThe
         driver::SelectListItem(d, D::kFrameSize, 0);
         Compute(d);
         EXPECT_EQ(d.GetItemText(1), "Run");
+        driver::AnswerNextSavePrompt(video);
+        driver::OnNextDialog(
+            [](Dialog& saving) { driver::ProcessUntil([&] { return !saving.IsOpen(); }); });
+        ASSERT_TRUE(driver::PressButton(d, D::kSaveToFile));
+        driver::ProcessEvents();
         driver::PressButton(d, IDCANCEL);
     });
     Choose(CMainWindow::kComputeZoomAnimation);
@@ -87,6 +94,15 @@ TEST_F(DeepFlight, KeysPastDoublesFlyAtOneZoomFactorFromTheFirstKeysPictureToThe
     CFractal& last = *flight->frames.back();
     EXPECT_EQ(Bytes(first.pixels, 320, 256), PictureOf(path.KeyAt(0), first));
     EXPECT_EQ(Bytes(last.pixels, 320, 256), PictureOf(path.KeyAt(8), last));
+    // The video keeps the keys' places with every digit, and the rule.
+    const SceneRead scene = ReadSceneOfFile(video);
+    ASSERT_EQ(scene.problem, "");
+    ASSERT_TRUE(scene.scene && scene.scene->animation);
+    EXPECT_EQ(scene.scene->animation->description.zoomSpeed, ZoomSpeed::Constant);
+    ASSERT_EQ(scene.scene->animation->keys.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(scene.scene->animation->keys[static_cast<std::size_t>(i)], path.KeyAt(i)) << i;
+    }
     // Eight drags of 128 times in 15 steps.
     const double factor = std::pow(128.0, 8.0 / 15);
     for (int k = 0; k + 1 < 16; ++k) {
