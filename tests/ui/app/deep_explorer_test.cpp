@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/anim/anim_object.h"
 #include "core/anim/zoom_path.h"
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
 #include "tests/ui/app/explorer_fixture.h"
+#include "ui/anim/move_dialog.h"
 #include "ui/controls/julia_dialog.h"
 #include "ui/dialogs/fractal_settings_dialog.h"
 
@@ -372,6 +374,45 @@ TEST_F(DeepExplorer, ALongDeepRunShowsItsProgressAndEscapeStopsIt) {
     EXPECT_TRUE(std::regex_match(window->StatusText(), std::regex("Done in .*")))
         << window->StatusText();
     EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
+}
+
+// A flight through recorded deep keys goes at constant zoom speed from the first key's
+// picture to the last's.
+TEST_F(DeepExplorer, AFlightThroughDeepKeysStartsAndEndsOnTheirPicturesAtOneZoomFactor) {
+    for (int i = 0; i < 4; ++i) {  // 324 iterations
+        driver::PressKey(window->handle(), Qt::Key_Plus, Qt::KeypadModifier);
+        WaitForView();
+    }
+    GoDeep();
+    Choose(CMainWindow::kStartRecording);
+    std::vector<std::vector<std::uint8_t>> keyPictures{Bytes(view().pixels, 640, 512)};
+    for (int step = 0; step < 2; ++step) {
+        ZoomAroundPoint(65);  // by 640 / 65 each: one zoom factor all along
+        keyPictures.push_back(Bytes(view().pixels, 640, 512));
+    }
+    Choose(CMainWindow::kStopRecording);
+
+    driver::OnNextDialog([&](Dialog& d) {
+        driver::TypeText(d, MoveAnimationDialog::kFramesBetweenSteps, "4");
+        Compute(d);
+        driver::PressButton(d, IDCANCEL);
+    });
+    Choose(CMainWindow::kComputeZoomAnimation);
+    const CAnimObject* flight = window->animations.currentAnimation.get();
+    ASSERT_NE(flight, nullptr);
+    ASSERT_TRUE(flight->Complete());
+    ASSERT_EQ(flight->frameCount, 8);
+    const auto frame = [&](int k) -> const CFractal& {
+        return *flight->frames[static_cast<std::size_t>(k)];
+    };
+    EXPECT_EQ(Bytes(frame(0).pixels, 640, 512), keyPictures.front());
+    EXPECT_EQ(Bytes(frame(7).pixels, 640, 512), keyPictures.back());
+    const auto zoomOf = [&](int k) { return PlaceNow(frame(k)).zoom.ToDouble(); };
+    const double step = zoomOf(1) / zoomOf(0);
+    EXPECT_GT(step, 1.2);
+    for (int k = 1; k < 8; ++k) {
+        EXPECT_NEAR(zoomOf(k) / zoomOf(k - 1), step, 0.01 * step) << k;
+    }
 }
 
 }  // namespace
