@@ -428,7 +428,8 @@ void CMainWindow::SaveImage() {
         SetStatusText(WritingText(percent));
         UpdateWindow(handle());
     };
-    const bool written = WritePicture(*path, *file, progress, SceneText(SceneOf(*file))).ok();
+    const bool written =
+        WritePicture(*path, *file, progress, SceneText(SceneOfPicture(*file))).ok();
     ShowElapsed(true);
     if (!written) {
         MessageBox(nullptr, "Unable to load specified file", "Quilvane error", MB_ICONERROR);
@@ -464,6 +465,11 @@ void CMainWindow::OpenParameters() {
     if (DeepPlace place;
         scene.deep && ReadDeepPlace(scene.deep->centerX, scene.deep->centerY, scene.deep->zoom,
                                     fractalView->height, place)) {
+        if (DeepSeed seed{MpReal(place.centerX.Bits()), MpReal(place.centerX.Bits())};
+            kind == FractalKind::Julia && seed.x.Read(scene.deep->seedX) &&
+            seed.y.Read(scene.deep->seedY)) {
+            fractalView->KeepDeepSeed(std::move(seed));
+        }
         problem = fractalView->ShowPlace(place);
     }
     if (std::string drawn = RenderAgain(); problem.empty()) {
@@ -483,12 +489,21 @@ void CMainWindow::OpenParameters() {
     }
 }
 
+Scene CMainWindow::SceneOfPicture(const CFractal& picture) const {
+    Scene scene = SceneOf(picture);
+    if (const std::optional<DeepSeed> seed = fractalView->DeepSeedNow(); seed && scene.deep) {
+        scene.deep->seedX = DecimalText(seed->x);
+        scene.deep->seedY = DecimalText(seed->y);
+    }
+    return scene;
+}
+
 void CMainWindow::SaveParameters() {
     std::optional<std::string> path = PromptSaveParametersPath(handle());
     if (!path) {
         return;
     }
-    if (const WriteStatus status = WriteSceneFile(*path, SceneOf(*fractalView->renderer));
+    if (const WriteStatus status = WriteSceneFile(*path, SceneOfPicture(*fractalView->renderer));
         !status.ok()) {
         MessageBox(handle(), status.message, "Save parameters", MB_ICONERROR);
     }

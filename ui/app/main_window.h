@@ -12,6 +12,7 @@
 #include "core/common/stop_watch.h"
 #include "core/engine/fractal.h"
 #include "core/engine/render_pool.h"
+#include "core/params/scene.h"
 #include "ui/anim/animation_dialog.h"
 #include "ui/controls/control_fractal.h"
 #include "ui/resources/resource_ids.h"
@@ -104,6 +105,8 @@ class CMainWindow : public winsys::FrameWindow {
     void SaveImage();
     void OpenParameters();
     void SaveParameters();
+    // The scene of a picture of the view, with the digits of a deep Julia set's seed.
+    Scene SceneOfPicture(const CFractal& picture) const;
     void OpenExponentAnimation();
     void OpenJuliaAnimation();
     void OpenMoveAnimation();

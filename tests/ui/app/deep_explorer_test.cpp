@@ -336,6 +336,17 @@ TEST_F(DeepExplorer, TheJuliaDialogOffersTheDeepCentreAsTheSeedWithEveryDigit) {
     auto rounded = MakeDeepRenderer(r().Settings(), julia);
     rounded->Render(0, 1);
     EXPECT_NE(Bytes(view().pixels, 640, 512), Bytes(rounded->pixels, 640, 512));
+
+    // Its parameters keep the seed's digits and open to the same picture.
+    const std::vector<std::uint8_t> shown = Bytes(view().pixels, 640, 512);
+    driver::AnswerNextSavePrompt(TempPath("julia.qvp"));
+    Choose(CMainWindow::kSaveParameters);
+    Choose(CMainWindow::kResetSettings);
+    driver::AnswerNextOpenPrompt(TempPath("julia.qvp"));
+    Choose(CMainWindow::kOpenParameters);
+    EXPECT_TRUE(r().DrawsDeep());
+    EXPECT_EQ(view().DeepSeedNow(), (DeepSeed{centre.centerX, centre.centerY}));
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), shown);
 }
 
 // A deep view inside the set at a million iterations would take minutes: its progress shows,
