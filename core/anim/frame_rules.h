@@ -62,8 +62,8 @@ class AnimationFrames {
     // the deep path where doubles no longer separate its pixels (DeepPathNeeded), else by the
     // double path exactly as a picture of its view. The deep frames of a segment that dives
     // into one point (OneCentre, one exponent) draw from one reference orbit, made when the
-    // first of them is, at the deeper key's centre, precision and the larger limit. Throws what
-    // the renderers throw (std::bad_alloc).
+    // first of them is, at the deeper key's centre, precision and the larger limit. Called from
+    // one thread; throws what the renderers throw (std::bad_alloc).
     void Apply(std::unique_ptr<CFractal>& frame, int k) const;
 
     // The reference orbits made for the frames so far, shared or a frame's own.

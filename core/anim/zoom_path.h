@@ -2,23 +2,23 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <optional>
+#include <vector>
 
 #include "core/anim/curve.h"
 #include "core/deep/deep_place.h"
 #include "core/engine/fractal_view.h"
 
 // One recorded view: bounds, zoom, exponent and iteration limit (the seed is not part of a
-// key: a flight over a Julia set keeps its source's seed). A key past doubles holds its place
-// too; its view then holds that place rounded, with the limit and exponent as they are.
+// key: a flight over a Julia set keeps its source's seed). A key may hold its place in MPFR
+// too (every key past doubles does, and a dive's two): its view then holds that place rounded,
+// with the limit and exponent as they are.
 struct PathKey {
     FractalView view;
     std::optional<DeepPlace> deep;
 
     PathKey() = default;
-    PathKey(const FractalView& shallow) : view(shallow) {}  // NOLINT: every view is a key
+    PathKey(const FractalView& shallow) : view(shallow) {}  // implicit: every view is a key
     // The key of place, its view the place rounded to doubles.
     static PathKey AtPlace(DeepPlace place, int iterations, double exponent);
 
