@@ -1,7 +1,9 @@
 // A Mandelbrot or Julia renderer of a deep view: its runs go through the pool as any renderer's
 // (parts, chunks of columns, cancel, progress, blur, done), each column by the deep path. The
-// double view it holds (its scene, its history) is the deep view rounded; the deep view, fixed
-// at construction, is what it draws.
+// double view it holds is the deep view rounded; the deep view is what it draws. A zoom into a
+// rectangle or a step back moves the deep view's place in MPFR (CFractal::Place, kept in the
+// history beside the doubles); a view placed by its doubles since (ApplyView, ResetView) has
+// no place, and the caller makes the renderer the view needs.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,8 @@
 #include "core/deep/deep_place.h"
 
+#include "core/deep/deep_renderer.h"
+#include "core/engine/fractal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,6 +70,39 @@ TEST(DeepPlace, OfADoubleViewIsItsCentreAndZoom) {
     EXPECT_EQ(deep.iterations, 100);
     EXPECT_GE(deep.centerX.Bits(), DeepPrecision(place.zoom, 512));
     EXPECT_TRUE(mpfr_equal_p(deep.centerX.get(), place.centerX.get()));
+}
+
+// A deep renderer zooms and steps back by its place: into the rectangle's middle, back to the
+// kept place exactly (nothing to draw again), and with nothing kept out to half as wide again.
+TEST(DeepPlace, ADeepRendererZoomsAndStepsBackByItsPlace) {
+    DeepView view;
+    ASSERT_TRUE(ReadDeepView("-1.7499999999999999999999999999999", "0.0000000000000000000000000001",
+                             "1e28", 40, view));
+    view.iterations = 50;
+    RendererSettings settings = DefaultSettings(FractalKind::Mandelbrot, 50, 40);
+    settings.view = RoundedView(DeepPlace{view.centerX, view.centerY, view.zoom}, settings.view);
+    auto renderer = MakeDeepRenderer(settings, view);
+    renderer->Render(0, 1);
+    const DeepPlace start = *renderer->Place();
+
+    ASSERT_TRUE(renderer->ZoomToRectangle(10, 30, 20, 22));
+    const ZoomRectangle taken = *ZoomRectangleOf(10, 30, 20, 22);
+    EXPECT_EQ(taken.width, 10);
+    EXPECT_EQ(renderer->Place(), ZoomedPlace(start, taken, 50, 40));
+    // Beside the double rule: the same middle within a millionth of a pixel, read in MPFR.
+    const DeepPlace zoomed = *renderer->Place();
+    MpReal offset(zoomed.centerY.Bits());
+    mpfr_sub(offset.get(), zoomed.centerY.get(), start.centerY.get(), MPFR_RNDN);
+    mpfr_mul(offset.get(), offset.get(), start.zoom.get(), MPFR_RNDN);
+    EXPECT_NEAR(offset.ToDouble() / 2.5 * 40, 20 - (22 + 4), 1e-6);  // rows 22 to 30: 6 below
+    EXPECT_NEAR(zoomed.zoom.ToDouble() / start.zoom.ToDouble(), 5, 1e-12);
+
+    EXPECT_FALSE(renderer->StepBack());
+    EXPECT_EQ(renderer->Place(), start);
+    EXPECT_TRUE(renderer->StepBack());
+    EXPECT_EQ(renderer->Place(), WidenedPlace(start, 40));
+    EXPECT_NEAR(renderer->Place()->zoom.ToDouble(), 1e28 / 1.5, 1e13);
+    EXPECT_TRUE(mpfr_equal_p(renderer->Place()->centerX.get(), start.centerX.get()));
 }
 
 }  // namespace

@@ -187,7 +187,13 @@ TEST_F(DeepExplorer, SavedParametersOfADeepViewOpenAgainDeep) {
 // cannot be one with a message, the dialog staying open.
 TEST_F(DeepExplorer, TheSettingsDialogShowsAndTakesADeepView) {
     GoDeep();
+    // Keypad - draws the same place with fewer iterations.
     const DeepPlace deep = *r().Place();
+    driver::PressKey(window->handle(), Qt::Key_Minus, Qt::KeypadModifier);
+    WaitForView();
+    ASSERT_EQ(r().iterations, 42);
+    EXPECT_EQ(r().Place(), deep);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
     const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
     driver::OnNextDialog([&](Dialog& d) {
         EXPECT_EQ(d.GetItemText(boxes.centerX), DecimalText(deep.centerX));
