@@ -318,10 +318,17 @@ void CMainWindow::OpenFractalSettings() {
     }
     ApplyFractalSettings(renderSettings, *fractalView->renderer);
     fractalView->KeepDeepSeed(renderSettings.seed);
+    std::string problem;
     if (renderSettings.place) {
-        fractalView->ShowPlace(*renderSettings.place);  // the dialog checked it can be drawn
+        problem = fractalView->ShowPlace(*renderSettings.place);
     }
-    RenderAgain();
+    if (std::string drawn = RenderAgain(); problem.empty()) {
+        problem = std::move(drawn);
+    }
+    if (!problem.empty()) {
+        MessageBox(handle(), "The view is not drawn as asked: " + problem + ".", "Fractal settings",
+                   MB_ICONEXCLAMATION);
+    }
 }
 
 void CMainWindow::StartRecording() {

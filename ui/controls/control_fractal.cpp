@@ -123,7 +123,12 @@ void CControlFractal::ChangeIterations(bool increase) {
     FractalView v = renderer->View();
     v.iterations = ScaledIterations(v.iterations, increase);
     renderer->ApplyView(v);
-    RenderAgain();
+    if (const std::string problem = RenderAgain(); !problem.empty()) {
+        MessageBox(
+            notifyWindow_,
+            "The limit stays at " + std::to_string(renderer->iterations) + ": " + problem + ".",
+            "Iterations", MB_ICONEXCLAMATION);
+    }
     Invalidate();
 }
 
@@ -160,7 +165,10 @@ std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
     const FractalView view = renderer->View();
     const bool deep = place ? PlaceNeedsDeepPath(*place, fractalKind, view, width, height)
                             : ViewNeedsDeepPath(view, fractalKind, width, height);
-    if (deep == renderer->DrawsDeep() && (!deep || (place && !wanted))) {
+    // A longer orbit is made here too, so that a limit past the memory is told, not thrown in
+    // a worker.
+    const bool longer = renderer->DrawsDeep() && deep && view.iterations > deepLimit_;
+    if (!longer && deep == renderer->DrawsDeep() && (!deep || (place && !wanted))) {
         return {};
     }
     RendererSettings settings = renderer->Settings();
@@ -182,8 +190,15 @@ std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
         }
         next->KeepIterationValues();
     } catch (const std::bad_alloc&) {
-        return "its reference orbit does not fit in the memory";
+        if (longer) {
+            FractalView kept = view;
+            kept.iterations = deepLimit_;
+            renderer->ApplyView(kept);
+        }
+        return "the reference orbit of " + std::to_string(view.iterations) +
+               " iterations does not fit in the memory";
     }
+    deepLimit_ = deep ? view.iterations : 0;
     batch_.WaitIdle();  // a worker may still be returning from the last part
     next->history = std::move(renderer->history);
     next->DrawInto(pixels);

@@ -90,6 +90,7 @@ class CControlFractal : public CSelectionControl {
 
     winsys::HWND notifyWindow_;
     std::optional<DeepSeed> deepSeed_;
+    int deepLimit_ = 0;  // the longest reference orbit the deep renderer has had made here
     // The renderers' notices as window messages to the notify window.
     std::shared_ptr<WindowNotifier> notifier_;
     StopWatch& stopWatch_;

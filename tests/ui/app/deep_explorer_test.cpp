@@ -187,11 +187,18 @@ TEST_F(DeepExplorer, SavedParametersOfADeepViewOpenAgainDeep) {
 // cannot be one with a message, the dialog staying open.
 TEST_F(DeepExplorer, TheSettingsDialogShowsAndTakesADeepView) {
     GoDeep();
-    // Keypad - draws the same place with fewer iterations.
+    // Keypad - and + draw the same place with other limits.
     const DeepPlace deep = *r().Place();
     driver::PressKey(window->handle(), Qt::Key_Minus, Qt::KeypadModifier);
     WaitForView();
     ASSERT_EQ(r().iterations, 42);
+    EXPECT_EQ(r().Place(), deep);
+    EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
+    for (int i = 0; i < 2; ++i) {  // past the limit the view went deep with
+        driver::PressKey(window->handle(), Qt::Key_Plus, Qt::KeypadModifier);
+        WaitForView();
+    }
+    ASSERT_EQ(r().iterations, 94);
     EXPECT_EQ(r().Place(), deep);
     EXPECT_EQ(Bytes(view().pixels, 640, 512), CommandLinePicture(r()));
     const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
