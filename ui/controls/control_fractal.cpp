@@ -143,15 +143,18 @@ std::string CControlFractal::RenderAgain() {
 }
 
 bool CControlFractal::ZoomRefused(const ZoomRectangle& rectangle) const {
-    if (renderer->DrawsDeep()) {
-        return false;  // its exponent was taken at that depth
+    const FractalView view = renderer->View();
+    DeepPlace zoomed;
+    if (std::optional<DeepPlace> place = renderer->Place()) {
+        zoomed = ZoomedPlace(*place, rectangle, width, height);
+    } else {
+        const FractalView doubles = ZoomedView(view, rectangle, width, height);
+        if (!ViewNeedsDeepPath(doubles, fractalKind, width, height)) {
+            return false;
+        }
+        zoomed = PlaceOfView(doubles, 64);
     }
-    const FractalView zoomed = ZoomedView(renderer->View(), rectangle, width, height);
-    if (!ViewNeedsDeepPath(zoomed, fractalKind, width, height)) {
-        return false;
-    }
-    const DeepView deep = DeepViewAt(PlaceOfView(zoomed, 64), fractalKind, zoomed, height);
-    const std::string problem = DeepProblem(deep);
+    const std::string problem = DeepProblem(DeepViewAt(zoomed, fractalKind, view, height));
     if (problem.empty()) {
         return false;
     }

@@ -276,31 +276,45 @@ TEST_F(DeepExplorer, ASavedImageOfADeepViewIsItsDeepPictureAndOpensDeepAgain) {
     EXPECT_EQ(Bytes(view().pixels, 640, 512), shown);
 }
 
-TEST_F(DeepExplorer, AZoomPastDoublesAtAFractionalExponentIsRefusedWithAMessage) {
+// A zoom the deep path cannot draw says why, and leaves the view, its history and picture.
+TEST_F(DeepExplorer, AZoomTheDeepPathCannotDrawIsRefusedWithAMessage) {
+    const struct {
+        const char *zoom, *exponent, *message;
+        bool deep;  // the view before
+    } cases[] = {
+        {"1e9", "2.5", "whole exponents", false},
+        {"9e9999", "2", "beyond 1e10000", true},
+    };
     const ViewBoxes boxes = FractalSettingsDialog::kViewBoxes;
-    driver::OnNextDialog([&](Dialog& d) {
-        driver::PasteText(d, boxes.centerX, "-0.75");
-        driver::PasteText(d, boxes.centerY, "0.1");
-        driver::PasteText(d, boxes.zoom, "1e9");
-        driver::PasteText(d, boxes.exponent, "2.5");
-        driver::PressButton(d, IDOK);
-    });
-    Choose(CMainWindow::kFractalSettings);
-    ASSERT_EQ(r().exponent, 2.5);
-    ASSERT_FALSE(r().DrawsDeep());
-    const FractalView before = r().View();
-    const std::vector<std::uint8_t> picture = Bytes(view().pixels, 640, 512);
-    const int runs = view().runsStarted;
+    for (const auto& c : cases) {
+        driver::OnNextDialog([&](Dialog& d) {
+            driver::PasteText(d, boxes.centerX, "-0.75");
+            driver::PasteText(d, boxes.centerY, "0.1");
+            driver::PasteText(d, boxes.zoom, c.zoom);
+            driver::PasteText(d, boxes.exponent, c.exponent);
+            driver::PasteText(d, boxes.iterations, "20");
+            driver::PressButton(d, IDOK);
+        });
+        Choose(CMainWindow::kFractalSettings);
+        const FractalView before = r().View();
+        const std::optional<DeepPlace> place = r().Place();
+        ASSERT_EQ(r().DrawsDeep(), c.deep);
+        const std::vector<std::uint8_t> picture = Bytes(view().pixels, 640, 512);
+        const int runs = view().runsStarted;
+        const int kept = r().history.historyCount;
 
-    driver::AnswerNextMessageBox(IDOK);
-    driver::Drag(view().window, Qt::LeftButton, {{300, 250}, {305, 254}});
-    WaitForView();
-    ASSERT_FALSE(driver::MessageBoxesShown().empty());
-    EXPECT_NE(driver::MessageBoxesShown().back().text.find("whole exponents"), std::string::npos);
-    EXPECT_EQ(r().View(), before);
-    EXPECT_TRUE(r().history.empty());
-    EXPECT_EQ(view().runsStarted, runs);
-    EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
+        driver::AnswerNextMessageBox(IDOK);
+        driver::Drag(view().window, Qt::LeftButton, {{300, 250}, {305, 254}});
+        WaitForView();
+        ASSERT_FALSE(driver::MessageBoxesShown().empty());
+        EXPECT_NE(driver::MessageBoxesShown().back().text.find(c.message), std::string::npos)
+            << driver::MessageBoxesShown().back().text;
+        EXPECT_EQ(r().View(), before);
+        EXPECT_EQ(r().Place(), place);
+        EXPECT_EQ(r().history.historyCount, kept);
+        EXPECT_EQ(view().runsStarted, runs);
+        EXPECT_EQ(Bytes(view().pixels, 640, 512), picture);
+    }
 }
 
 // The Julia set of a deep Mandelbrot view's centre, with every digit of it: its deep views are
