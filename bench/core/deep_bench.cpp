@@ -175,7 +175,14 @@ void E_Accuracy(benchmark::State& state) {
     constexpr int kCrop = 32;
     const int x0 = f.width / 2 - kCrop / 2, y0 = f.height / 2 - kCrop / 2;
     const long bits = f.view.centerX.Bits();
-    const DeepView moved = Moved(f.view, 1e-10, f.width);
+    // Robust: the same count moved by 1e-10 of a pixel in each diagonal direction (one alone
+    // lets through pixels that change in another).
+    std::vector<DeepView> moved;
+    for (double dx : {-1e-10, 1e-10}) {
+        for (double dy : {-1e-10, 1e-10}) {
+            moved.push_back(Moved(f.view, dx, dy, f.width));
+        }
+    }
     const DeepMethod methods[] = {DeepMethod::Plain, DeepMethod::Bla, DeepMethod::BlaLanes};
     const char* const names[] = {"plain", "bla", "lanes"};
     std::vector<std::vector<double>> ours;
@@ -204,8 +211,11 @@ void E_Accuracy(benchmark::State& state) {
                 if (rule[p] != OracleValue(f.view, x, y, f.width, f.height, bits + 64).count) {
                     continue;
                 }
-                const bool robust =
-                    OracleValue(moved, x, y, f.width, f.height, bits).count == rule[p];
+                bool robust = true;
+                for (const DeepView& w : moved) {
+                    robust =
+                        robust && OracleValue(w, x, y, f.width, f.height, bits).count == rule[p];
+                }
                 kinds[p] = robust ? 2 : 1;
             }
         };

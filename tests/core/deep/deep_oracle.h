@@ -63,13 +63,15 @@ inline Oracle OracleValue(const DeepView& v, int x, int y, int width, int height
     return {FinalValue(i, 0, 0, classic), FinalValue(i, zr.ToDouble(), zi.ToDouble(), k)};
 }
 
-// The view with its centre moved by a fraction of a pixel along both axes: a count that changes
-// then is chaotic, beyond what any double delta follows.
-inline DeepView Moved(const DeepView& v, double pixels, int width) {
+// The view with its centre moved by fractions of a pixel (dx, dy, in the width's pixels): a count
+// that changes then is chaotic, beyond what any double delta follows.
+inline DeepView Moved(const DeepView& v, double dx, double dy, int width) {
     DeepView moved = v;
-    MpReal d(v.centerX.Bits(), pixels * 3 / width);
+    MpReal d(v.centerX.Bits(), dx * 3 / width);
     mpfr_div(d.get(), d.get(), v.zoom.get(), MPFR_RNDN);
     mpfr_add(moved.centerX.get(), moved.centerX.get(), d.get(), MPFR_RNDN);
+    mpfr_set_d(d.get(), dy * 3 / width, MPFR_RNDN);
+    mpfr_div(d.get(), d.get(), v.zoom.get(), MPFR_RNDN);
     mpfr_add(moved.centerY.get(), moved.centerY.get(), d.get(), MPFR_RNDN);
     return moved;
 }

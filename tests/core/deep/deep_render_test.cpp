@@ -125,7 +125,7 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
         ASSERT_EQ(m.counts.size(), static_cast<std::size_t>(kWidth * kHeight));
     }
     const long bits = c.view.centerX.Bits();
-    const DeepView moved = Moved(c.view, 1e-10, kWidth);
+    const DeepView moved = Moved(c.view, 1e-10, 1e-10, kWidth);
     int robust = 0, escaped = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
