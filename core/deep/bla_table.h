@@ -69,8 +69,7 @@ class BlaTable {
   public:
     struct Run {
         Complex<T> a, b;
-        T radius{};
-        bool inside = true;  // the reference stays well within radius 2 along the run
+        T radius{};  // 0 where the reference comes near radius 2 along the run
     };
 
     // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c with
@@ -78,45 +77,57 @@ class BlaTable {
     BlaTable(const std::vector<Complex<T>>& orbit, std::size_t origin, int p, const T& cSize,
              double epsilon = kBlaEpsilon)
         : origin_(origin) {
-        std::vector<Run> steps;
+        std::vector<std::vector<Building>> levels;
+        std::vector<Building> steps;
         for (std::size_t m = origin; m + 1 < orbit.size(); ++m) {
             steps.push_back(OneStep(orbit[m], p, cSize, epsilon));
         }
         for (std::size_t length = 1;; length *= 2) {
-            const std::vector<Run>& level = levels_.empty() ? steps : levels_.back();
+            const std::vector<Building>& level = levels.empty() ? steps : levels.back();
             if (level.size() < 2) {
                 break;
             }
-            std::vector<Run> next;
+            std::vector<Building> next;
             next.reserve(level.size() / 2);
             for (std::size_t j = 0; j + 1 < level.size(); j += 2) {
                 const Complex<T>& middle = orbit[origin + (j + 1) * length];
                 next.push_back(Merge(level[j], level[j + 1], middle, cSize));
             }
-            levels_.push_back(std::move(next));
+            levels.push_back(std::move(next));
         }
+        // The runs from one start side by side, shortest first: a lookup reads one place.
+        const std::size_t starts = levels.empty() ? 0 : levels[0].size();
+        first_.reserve(starts + 1);
+        for (std::size_t j = 0; j < starts; ++j) {
+            first_.push_back(runs_.size());
+            for (std::size_t k = 0; k < levels.size(); ++k) {
+                const std::size_t units = std::size_t{1} << k;  // of two steps
+                if (j % units != 0 || j / units >= levels[k].size()) {
+                    break;
+                }
+                const Building& run = levels[k][j / units];
+                runs_.push_back({run.a, run.b, run.inside ? run.radius : T(0)});
+            }
+        }
+        first_.push_back(runs_.size());
     }
 
     // The longest run from step m for a delta of Size at most size, of at most limit steps;
     // null when no run of two steps or more is valid. steps gets its length.
     const Run* Find(std::size_t m, const T& size, int limit, int& steps) const {
-        if (m < origin_) {
+        const std::size_t d = m - origin_;
+        if (m < origin_ || d % 2 != 0 || d / 2 + 1 >= first_.size()) {
             return nullptr;
         }
-        const std::size_t d = m - origin_;
         const Run* found = nullptr;
-        for (std::size_t k = 0; k < levels_.size(); ++k) {
-            const std::size_t length = std::size_t{2} << k;
-            if (d % length != 0 || d / length >= levels_[k].size() ||
-                length > static_cast<std::size_t>(limit)) {
+        const Run* end = runs_.data() + first_[d / 2 + 1];
+        int length = 2;
+        for (const Run* run = runs_.data() + first_[d / 2]; run != end; ++run, length *= 2) {
+            if (length > limit || !(size < run->radius)) {
                 break;
             }
-            const Run& run = levels_[k][d / length];
-            if (!run.inside || !(size < run.radius)) {
-                break;
-            }
-            found = &run;
-            steps = static_cast<int>(length);
+            found = run;
+            steps = length;
         }
         return found;
     }
@@ -124,22 +135,28 @@ class BlaTable {
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
     T FirstRadius(std::size_t m) const {
         const std::size_t d = m - origin_;
-        if (m < origin_ || levels_.empty() || d % 2 != 0 || d / 2 >= levels_[0].size() ||
-            !levels_[0][d / 2].inside) {
+        if (m < origin_ || d % 2 != 0 || d / 2 + 1 >= first_.size() ||
+            first_[d / 2] == first_[d / 2 + 1]) {
             return T(0);
         }
-        return levels_[0][d / 2].radius;
+        return runs_[first_[d / 2]].radius;
     }
 
   private:
     static T Modulus(const Complex<T>& a) { return Sqrt(Norm(a)); }
 
-    static Run OneStep(const Complex<T>& z, int p, const T& cSize, double epsilon) {
+    struct Building {
+        Complex<T> a, b;
+        T radius{};
+        bool inside = true;  // the reference stays well within radius 2 along the run
+    };
+
+    static Building OneStep(const Complex<T>& z, int p, const T& cSize, double epsilon) {
         Complex<T> power{T(1), T(0)};
         for (int k = 1; k < p; ++k) {
             power = power * z;
         }
-        Run run;
+        Building run;
         run.a = Complex<T>{T(p), T(0)} * power;
         run.b = {T(1), T(0)};
         const T a = Modulus(run.a);
@@ -150,8 +167,9 @@ class BlaTable {
         return run;
     }
 
-    static Run Merge(const Run& x, const Run& y, const Complex<T>& middle, const T& cSize) {
-        Run run;
+    static Building Merge(const Building& x, const Building& y, const Complex<T>& middle,
+                          const T& cSize) {
+        Building run;
         run.a = y.a * x.a;
         run.b = y.a * x.b + y.b;
         run.inside = x.inside && y.inside && ToDouble(Norm(middle)) < kInside;
@@ -169,7 +187,8 @@ class BlaTable {
     static constexpr double kInside = 4 * (1 - 1e-9);
 
     std::size_t origin_;
-    std::vector<std::vector<Run>> levels_;
+    std::vector<Run> runs_;
+    std::vector<std::size_t> first_;  // where the runs from origin + 2 j begin; one more at the end
 };
 
 }  // namespace deep

@@ -43,6 +43,14 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         hn::Store(end, di, s.end);
         hn::Store(i, di, s.i);
     };
+    const double* values = o.values;
+    auto gather = [&](int field, decltype(m) at) {
+        return hn::GatherIndex(d, values + field, hn::ShiftLeft<2>(at));
+    };
+    static_assert(DeepLaneOrbits::kWidth == 4);
+    // The reference value at m: gathered on entry, then the one the last step went to.
+    auto Zr = gather(DeepLaneOrbits::kRe, m), Zi = gather(DeepLaneOrbits::kIm, m);
+    const auto zero = hn::Zero(d);
     for (int pass = 1;; ++pass) {
         if (pass % kCancelEvery == 0 && cancel != nullptr &&
             cancel->load(std::memory_order_relaxed)) {
@@ -51,13 +59,11 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         }
         // What the scalar pass would do other than a plain step: the reference ends, or an
         // approximation may start.
-        const auto Zr = hn::GatherIndex(d, o.re, m), Zi = hn::GatherIndex(d, o.im, m);
-        const auto radius = hn::GatherIndex(d, o.runRadius, m);
+        const auto radius = gather(DeepLaneOrbits::kRunRadius, m);
         const auto size = hn::Add(hn::Abs(zr), hn::Abs(zi));
         const auto ends =
-            hn::RebindMask(d, hn::Gt(hn::Add(m, hn::Set(di, 2)), end));  // m + 1 >= end
-        const auto room =
-            hn::RebindMask(d, hn::Gt(hn::Sub(limit, i), one));  // 2 steps or more left
+            hn::RebindMask(d, hn::Gt(hn::Add(m, hn::Set(di, 2)), end));       // m + 1 >= end
+        const auto room = hn::RebindMask(d, hn::Gt(hn::Sub(limit, i), one));  // 2 steps or more
         const auto pass1 = hn::And(active, hn::Or(ends, hn::And(hn::Lt(size, radius), room)));
         if (!hn::AllFalse(d, pass1)) {
             store(zr, zi);
@@ -71,8 +77,9 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         const auto nr = hn::Add(hn::Sub(hn::Mul(u, zr), hn::Mul(v, zi)), cr);
         const auto ni = hn::Add(hn::Add(hn::Mul(u, zi), hn::Mul(v, zr)), ci);
         const auto next = hn::Add(m, one);
-        const auto fr = hn::Add(hn::GatherIndex(d, o.re, next), nr);
-        const auto fi = hn::Add(hn::GatherIndex(d, o.im, next), ni);
+        const auto Zr1 = gather(DeepLaneOrbits::kRe, next), Zi1 = gather(DeepLaneOrbits::kIm, next);
+        const auto fr = hn::Add(Zr1, nr);
+        const auto fi = hn::Add(Zi1, ni);
         const auto fullNorm = hn::Add(hn::Mul(fr, fr), hn::Mul(fi, fi));
         const auto count = hn::Add(i, one);
         const auto done = hn::And(
@@ -85,6 +92,9 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         m = hn::IfThenElse(activeI, hn::IfThenElse(rebaseI, rebaseStart, next), m);
         end = hn::IfThenElse(activeI, hn::IfThenElse(rebaseI, rebaseEnd, end), end);
         i = hn::IfThenElse(activeI, count, i);
+        // The rebasing orbit starts at 0.
+        Zr = hn::IfThenElse(active, hn::IfThenElse(rebase, zero, Zr1), Zr);
+        Zi = hn::IfThenElse(active, hn::IfThenElse(rebase, zero, Zi1), Zi);
         if (!hn::AllFalse(d, done)) {
             store(fr, fi);
             hn::Store(

@@ -9,12 +9,13 @@
 #include <atomic>
 #include <cstdint>
 
-// The reference orbits, the start one (a Julia set's) followed by the rebasing one, by index.
+// The reference orbits, the start one (a Julia set's) followed by the rebasing one (whose first
+// value is 0), by index: four doubles an index, what a step reads of it on one cache line.
 struct DeepLaneOrbits {
-    const double* re;
-    const double* im;
-    // Size(z) (|re| + |im|) below which an approximation may start at an index; 0 where none.
-    const double* runRadius;
+    enum { kRe, kIm, kRunRadius, kWidth = 4 };
+    // re, im, and Size(z) (|re| + |im|) below which an approximation may start there (0 where
+    // none does); the fourth is unused.
+    const double* values;
     std::int64_t rebaseStart, rebaseEnd;  // the rebasing orbit's indices [start, end)
     std::int64_t iterations;
 };

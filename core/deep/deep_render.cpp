@@ -131,17 +131,16 @@ struct Orbits {
         }
     }
 
-    // For the lanes (exponent 2, double deltas): both orbits end to end, and where a run may
-    // start; empty otherwise.
-    std::vector<double> laneRe, laneIm, laneRadius;
+    // For the lanes (exponent 2, double deltas): both orbits end to end with where a run may
+    // start (DeepLaneOrbits); empty otherwise.
+    std::vector<double> lanes;
 
     void MakeLanes() {
         for (const auto& [orbit, table] :
              {std::pair{&start, startTable.get()}, std::pair{&rebase, rebaseTable.get()}}) {
             for (std::size_t m = 0; m < orbit->size(); ++m) {
-                laneRe.push_back((*orbit)[m].re);
-                laneIm.push_back((*orbit)[m].im);
-                laneRadius.push_back(table != nullptr ? table->FirstRadius(m) : 0.0);
+                const double radius = table != nullptr ? table->FirstRadius(m) : 0.0;
+                lanes.insert(lanes.end(), {(*orbit)[m].re, (*orbit)[m].im, radius, 0.0});
             }
         }
     }
@@ -242,7 +241,7 @@ class DeepRun final : public DeepPicture::Columns {
 
     bool Column(int x, double* values) const override {
         if constexpr (std::is_same_v<T, double>) {
-            if (!orbits_.laneRe.empty() && kernel_.iterations > 0) {
+            if (!orbits_.lanes.empty() && kernel_.iterations > 0) {
                 return LaneColumn(x, values);
             }
         }
@@ -289,12 +288,10 @@ class DeepRun final : public DeepPicture::Columns {
     // and the pixels' passes other than plain steps are the scalar ones.
     bool LaneColumn(int x, double* values) const {
         const std::int64_t rebaseStart = static_cast<std::int64_t>(orbits_.start.size());
-        const DeepLaneOrbits lanes{orbits_.laneRe.data(),
-                                   orbits_.laneIm.data(),
-                                   orbits_.laneRadius.data(),
-                                   rebaseStart,
-                                   static_cast<std::int64_t>(orbits_.laneRe.size()),
-                                   kernel_.iterations};
+        const DeepLaneOrbits lanes{
+            orbits_.lanes.data(), rebaseStart,
+            static_cast<std::int64_t>(orbits_.lanes.size() / DeepLaneOrbits::kWidth),
+            kernel_.iterations};
         DeepLaneState state{};
         Pixel<double> pixels[kMaxDeepLanes];
         int rows[kMaxDeepLanes];
@@ -321,7 +318,9 @@ class DeepRun final : public DeepPicture::Columns {
                 const std::int64_t end =
                     base(p) + static_cast<std::int64_t>(p.Orbit(orbits_).size());
                 const bool mayRun =
-                    deep::Size(p.z) < orbits_.laneRadius[at] && kernel_.iterations - p.i >= 2;
+                    deep::Size(p.z) <
+                        orbits_.lanes[at * DeepLaneOrbits::kWidth + DeepLaneOrbits::kRunRadius] &&
+                    kernel_.iterations - p.i >= 2;
                 if (at + 1 < end && !mayRun) {
                     state.zRe[l] = p.z.re;
                     state.zIm[l] = p.z.im;
