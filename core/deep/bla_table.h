@@ -132,6 +132,8 @@ class BlaTable {
         return found;
     }
 
+    static constexpr int kShortestRun = 2;
+
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
     T FirstRadius(std::size_t m) const {
         const std::size_t d = m - origin_;

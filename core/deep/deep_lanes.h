@@ -1,6 +1,6 @@
-// The plain perturbation steps of exponent 2 in double deltas, one pixel a lane, on the widest
-// vectors the processor has (8 lanes on AVX-512, 4 on AVX2). A lane steps exactly as the scalar
-// pass (deep_render.cpp) steps, the same operations in the same order without fused
+// The plain perturbation steps of exponent 2 in double deltas, one pixel a lane, on two of the
+// widest vectors the processor has (16 lanes on AVX-512, 8 on AVX2). A lane steps exactly as the
+// scalar pass (deep_render.cpp) steps, the same operations in the same order without fused
 // multiply-adds, so a pixel's value does not depend on its lane, its neighbours or the target;
 // everything else a pass may do (a run of the approximation, the reference's end, escape and
 // the steps after it) is left to the scalar pass, which the lanes stop for.
@@ -18,9 +18,10 @@ struct DeepLaneOrbits {
     const double* values;
     std::int64_t rebaseStart, rebaseEnd;  // the rebasing orbit's indices [start, end)
     std::int64_t iterations;
+    std::int64_t shortestRun;  // the steps an approximation skips at least
 };
 
-constexpr int kMaxDeepLanes = 8;
+constexpr int kMaxDeepLanes = 16;
 
 // Every lane's state, as the lanes leave it.
 struct DeepLaneState {

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Plain steps a pixel takes in a row on its own before it goes back to the lanes: near the
+// edge of the approximations' reach runs and single steps alternate, and each run would stop
+// every lane.
+constexpr int kPlainStepsToLanes = 16;
 // Spacing below which a double's squares of the deltas underflow: the deltas go wide.
 constexpr double kWideSpacing = 1e-280;
 // Steps of one pixel between two looks at the cancel flag.
@@ -291,7 +295,7 @@ class DeepRun final : public DeepPicture::Columns {
         const DeepLaneOrbits lanes{
             orbits_.lanes.data(), rebaseStart,
             static_cast<std::int64_t>(orbits_.lanes.size() / DeepLaneOrbits::kWidth),
-            kernel_.iterations};
+            kernel_.iterations, BlaTable<double>::kShortestRun};
         DeepLaneState state{};
         Pixel<double> pixels[kMaxDeepLanes];
         int rows[kMaxDeepLanes];
@@ -302,7 +306,7 @@ class DeepRun final : public DeepPicture::Columns {
         // Scalar passes until the lane's pixel needs only plain steps, taking the next pixels as
         // they are done; false after a cancel.
         auto settle = [&](int l) {
-            for (;;) {
+            for (int plainSteps = 0;;) {
                 Pixel<double>& p = pixels[l];
                 if (rows[l] < 0) {
                     if (nextRow >= height_) {
@@ -320,8 +324,8 @@ class DeepRun final : public DeepPicture::Columns {
                 const bool mayRun =
                     deep::Size(p.z) <
                         orbits_.lanes[at * DeepLaneOrbits::kWidth + DeepLaneOrbits::kRunRadius] &&
-                    kernel_.iterations - p.i >= 2;
-                if (at + 1 < end && !mayRun) {
+                    kernel_.iterations - p.i >= BlaTable<double>::kShortestRun;
+                if (at + 1 < end && !mayRun && plainSteps >= kPlainStepsToLanes) {
                     state.zRe[l] = p.z.re;
                     state.zIm[l] = p.z.im;
                     state.cRe[l] = p.c.re;
@@ -332,13 +336,16 @@ class DeepRun final : public DeepPicture::Columns {
                     state.active[l] = -1;
                     return true;
                 }
+                const int before = p.i;
                 const int count = p.template Pass<PowerRule::Square>(orbits_, kernel_, cancel_);
                 if (count == -2) {
                     return false;
                 }
+                plainSteps = p.i == before + 1 ? plainSteps + 1 : 0;
                 if (count != -1) {
                     values[rows[l]] = FinalValue(count, p.re, p.im, kernel_);
                     rows[l] = -1;
+                    plainSteps = 0;
                 }
             }
         };
