@@ -45,6 +45,7 @@ class FakeRenderer : public CFractal {
     void FillBuiltinPalettes() override {}
     void RenderShare(const ColumnShare& share) override {
         started = true;
+        ++entered;
         gate_.Pass();
         {
             std::lock_guard g(log_.m);
@@ -54,6 +55,7 @@ class FakeRenderer : public CFractal {
         RunColumns(share, [](int) {});
     }
     std::atomic<bool> started{false};
+    std::atomic<int> entered{0};  // parts that reached the gate
 
   private:
     int id_;
@@ -120,9 +122,16 @@ TEST(RenderPool, SplitRunInterleavesColumnsOverEveryWorker) {
     r.batch = &batch;
     std::vector<int> doneAtNotice;
     counter.onDone = [&] { doneAtNotice.push_back(batch.PartsDone()); };
+    // Held at the gate, no worker can finish its part and take another's: each of the four
+    // parts must reach a worker of its own, however the system schedules the threads.
+    gate.Close();
     r.StartRender();
     EXPECT_FALSE(r.done);  // a run under way is never mistaken for a finished one
     EXPECT_EQ(batch.PartsExpected(), 4);
+    while (r.entered.load() < 4) {
+        std::this_thread::yield();
+    }
+    gate.Open();
     batch.WaitIdle();
     EXPECT_EQ(counter.done, 4);
     EXPECT_TRUE(r.done);
