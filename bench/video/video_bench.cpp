@@ -96,7 +96,12 @@ void BM_Video(benchmark::State& state) {
     Finish(state, path);
 }
 // 0 DIB, 1 Motion JPEG, 2 H.264, 3 FFV1
-BENCHMARK(BM_Video)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The processor time is the whole process's: the writer encodes on threads of its own.
+BENCHMARK(BM_Video)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
