@@ -34,8 +34,16 @@ void JuliaSetDialog::OnInitDialog() {
     }
     offeredX_ = offered_ ? DecimalText(offered_->x) : FormatReal(shown.seedX, 15);
     offeredY_ = offered_ ? DecimalText(offered_->y) : FormatReal(shown.seedY, 15);
-    SetItemText(kSeedX, offeredX_);
-    SetItemText(kSeedY, offeredY_);
+    if (offered_) {
+        // Texts longer than the boxes' reader takes: the picker gets the seed itself.
+        QuietChanges quiet(*this);
+        SetItemText(kSeedX, offeredX_);
+        SetItemText(kSeedY, offeredY_);
+        picker_->SetSeed(offered_->x.ToDouble(), offered_->y.ToDouble());
+    } else {
+        SetItemText(kSeedX, offeredX_);
+        SetItemText(kSeedY, offeredY_);
+    }
     for (const char* quality : {"Low", "Medium", "High"}) {
         AddComboItem(kQuality, quality);
     }

@@ -328,6 +328,11 @@ TEST_F(DeepExplorer, TheJuliaDialogOffersTheDeepCentreAsTheSeedWithEveryDigit) {
     driver::OnNextDialog([&](Dialog& d) {
         EXPECT_EQ(d.GetItemText(JuliaSetDialog::kSeedX), seedX);
         EXPECT_EQ(d.GetItemText(JuliaSetDialog::kSeedY), seedY);
+        // The cross-hair and the preview at that seed.
+        const auto& dialog = static_cast<JuliaSetDialog&>(d);
+        EXPECT_EQ(dialog.picker()->seedX, centre.centerX.ToDouble());
+        EXPECT_EQ(dialog.picker()->seedY, centre.centerY.ToDouble());
+        EXPECT_EQ(dialog.preview()->renderer->View().seedY, centre.centerY.ToDouble());
         driver::PressButton(d, IDOK);
     });
     Choose(CMainWindow::kJulia);
