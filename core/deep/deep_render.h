@@ -4,6 +4,9 @@
 // double reaches. When |Z_m + z| < |z|, or the reference ends, the pixel rebases: z <- Z_m + z
 // against the start of a reference that begins at 0 (the Mandelbrot reference itself; for a
 // Julia set a second one from the critical point 0), so one reference serves every pixel.
+// Runs of steps are skipped by bilinear approximation within radii for epsilon 2^-53
+// (bla_table.h), and for exponent 2 in doubles the single steps between runs go on vector
+// lanes (deep_lanes.h); every method gives the same values for any number of workers.
 //
 // A pixel's value is the double kernel's rule (kernel.h): the count with the five steps after
 // leaving radius 2, and, for exponent 2, the smooth value of the final z. The steps after
