@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/deep/deep_render.h"
@@ -225,6 +226,13 @@ TEST(DeepRender, TheLanesGiveTheScalarValuesOnEveryTarget) {
                       scalar);
         }
         ForceVectorKernelTarget(0);
+    }
+    // Columns shorter than the lanes, and one not a multiple of them.
+    const DeepView v = Decimal("0", "1", "1e100", 3000);
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{5, 37}}) {
+        EXPECT_EQ(DeepValues(v, width, height, true, 2, nullptr, {}, nullptr, DeepMethod::BlaLanes),
+                  DeepValues(v, width, height, true, 2, nullptr, {}, nullptr, DeepMethod::Bla))
+            << width << " x " << height;
     }
 }
 
