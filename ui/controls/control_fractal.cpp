@@ -65,6 +65,8 @@ void CControlFractal::OnRightButtonDown(int, int) {
     }
     if (renderer->StepBack()) {
         RenderAgain();
+    } else {
+        FitPath();  // the picture kept, on the path of its view
     }
     if (Recording()) {
         if (zoomPath->recordFullPath) {
@@ -203,6 +205,7 @@ std::string CControlFractal::FitPath(const std::optional<DeepPlace>& wanted) {
     }
     deepLimit_ = deep ? view.iterations : 0;
     batch_.WaitIdle();  // a worker may still be returning from the last part
+    next->done = true;  // with the picture it takes over
     next->history = std::move(renderer->history);
     next->DrawInto(pixels);
     next->batch = &batch_;

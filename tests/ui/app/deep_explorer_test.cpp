@@ -1,5 +1,5 @@
 // The explorer zoomed past doubles with the mouse, as a person would: drags around a point of
-// the boundary down to zoom 1e30, each picture the deep picture of its view as the command line
+// the boundary down to zoom 1e27, each picture the deep picture of its view as the command line
 // reads that view's decimals, and right-button steps back through the kept views.
 #include <gtest/gtest.h>
 
@@ -120,10 +120,14 @@ TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
     }
     ASSERT_EQ(r().iterations, 324);
     std::vector<std::vector<std::uint8_t>> shown;
+    std::vector<FractalView> views;
+    std::vector<bool> deep;
     bool wentDeep = false;
-    for (int step = 0; step < 15; ++step) {
+    for (int step = 0; step < 13; ++step) {  // the last ten kept reach back to doubles
         ZoomAroundPoint(5);  // 128 times
         shown.push_back(Bytes(view().pixels, 640, 512));
+        views.push_back(r().View());
+        deep.push_back(r().DrawsDeep());
         if (r().DrawsDeep()) {
             wentDeep = true;
             ASSERT_TRUE(r().Place().has_value()) << step;
@@ -134,7 +138,7 @@ TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
     }
     EXPECT_TRUE(wentDeep);
     const DeepPlace deepest = PlaceNow(r());
-    EXPECT_GT(mpfr_cmp_d(deepest.zoom.get(), 1e30), 0);
+    EXPECT_GT(mpfr_cmp_d(deepest.zoom.get(), 1e27), 0);
     EXPECT_EQ(r().history.historyCount, 10);
 
     // Each step back shows the picture before, and from the shallow side on the doubles again.
@@ -143,8 +147,16 @@ TEST_F(DeepExplorer, DragsZoomPastDoublesAndStepsBackThroughTheKeptViews) {
         WaitForView();
         const std::size_t index = shown.size() - 1 - back;
         ASSERT_EQ(Bytes(view().pixels, 640, 512), shown[index]) << back;
+        EXPECT_EQ(r().View(), views[index]) << back;
+        EXPECT_EQ(r().DrawsDeep(), deep[index]) << back;
     }
     EXPECT_TRUE(r().history.empty());
+    ASSERT_FALSE(r().DrawsDeep());
+    // On doubles again, zooms follow their rule bit for bit.
+    const FractalView before = r().View();
+    driver::Drag(view().window, Qt::LeftButton, {{100, 100}, {200, 150}});
+    WaitForView();
+    EXPECT_EQ(r().View(), ZoomedView(before, *ZoomRectangleOf(100, 100, 200, 150), 640, 512));
 }
 
 TEST_F(DeepExplorer, ARecordingKeepsThePlacesOfItsDeepKeys) {
