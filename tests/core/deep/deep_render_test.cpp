@@ -51,6 +51,7 @@ struct DeepCase {
     const char* name;
     DeepView view;
     bool everyPixel;  // a Misiurewicz point: every count stable and equal, smooth values too
+    int width = kWidth, height = kHeight;
 };
 
 DeepView Decimal(const char* x, const char* y, const char* zoom, int iterations) {
@@ -76,6 +77,14 @@ std::vector<DeepCase> Cases() {
                      Decimal("-0.7436438870371488707780645434936425750476",
                              "0.131825904205312292821097354874767265263", "1e14", 20000),
                      false});
+    {
+        // A period-5187 minibrot, some 1.4e-17 across, in the middle, near the deep frame's
+        // (a smaller crop: its rule takes 30000 steps a pixel).
+        DeepView v = Decimal("-0.7436439051324337113839037353529559460453965263814525790641631761",
+                             "0.1318266671190810892457442293728111542399124483098923691176068950",
+                             "5e16", 30000);
+        cases.push_back({"minibrot", std::move(v), false, 12, 10});
+    }
     {
         // Exponent 3: c with c^3 + c a repelling fixed point, c^2 = e^(2 pi i / 3) - 1.
         DeepView v = ViewAt(FractalKind::Mandelbrot, "1e50", 3, 2000);
@@ -110,7 +119,7 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
     const DeepCase c = std::move(Cases()[GetParam()]);
     SCOPED_TRACE(c.name);
     ASSERT_EQ(DeepProblem(c.view), "");
-    ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, kWidth, kHeight));
+    ASSERT_TRUE(DeepPathNeeded(c.view.centerX, c.view.centerY, c.view.zoom, c.width, c.height));
     // Plain perturbation, the measure, and the approximation, held to the same.
     struct Method {
         const char* name;
@@ -121,17 +130,17 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
         m.name = method == DeepMethod::Plain ? "plain"
                  : method == DeepMethod::Bla ? "bla"
                                              : "lanes";
-        m.counts = DeepValues(c.view, kWidth, kHeight, false, 3, nullptr, {}, nullptr, method);
-        m.smooth = DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr, method);
-        ASSERT_EQ(m.counts.size(), static_cast<std::size_t>(kWidth * kHeight));
+        m.counts = DeepValues(c.view, c.width, c.height, false, 3, nullptr, {}, nullptr, method);
+        m.smooth = DeepValues(c.view, c.width, c.height, true, 2, nullptr, {}, nullptr, method);
+        ASSERT_EQ(m.counts.size(), static_cast<std::size_t>(c.width * c.height));
     }
     const long bits = c.view.centerX.Bits();
-    const DeepView moved = Moved(c.view, 1e-10, 1e-10, kWidth);
+    const DeepView moved = Moved(c.view, 1e-10, 1e-10, c.width);
     int robust = 0, escaped = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Oracle oracle = OracleValue(c.view, x, y, kWidth, kHeight, bits);
-            const Oracle finer = OracleValue(c.view, x, y, kWidth, kHeight, bits + 64);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const Oracle oracle = OracleValue(c.view, x, y, c.width, c.height, bits);
+            const Oracle finer = OracleValue(c.view, x, y, c.width, c.height, bits + 64);
             // At a Misiurewicz point every count is asked for: the centre pixel, the point
             // itself, never escapes, though every point beside it does.
             if (oracle.count != finer.count) {
@@ -139,12 +148,12 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
                 continue;
             }
             if (!c.everyPixel &&
-                OracleValue(moved, x, y, kWidth, kHeight, bits).count != oracle.count) {
+                OracleValue(moved, x, y, c.width, c.height, bits).count != oracle.count) {
                 continue;
             }
             ++robust;
             escaped += oracle.count >= 0;
-            const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
+            const std::size_t at = static_cast<std::size_t>(y) * c.width + x;
             for (const Method& m : methods) {
                 EXPECT_EQ(m.counts[at], oracle.count) << m.name << " at " << x << ", " << y;
                 if (c.everyPixel) {
@@ -156,11 +165,11 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
     }
     // Not a picture of one colour, and nearly all of it decided.
     EXPECT_GT(escaped, 0);
-    EXPECT_GE(robust, kWidth * kHeight * 3 / 4);
+    EXPECT_GE(robust, c.width * c.height * 3 / 4);
 }
 
 // One test a view, so that they run side by side.
-INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 8));
 
 TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
     struct Case {
@@ -217,11 +226,11 @@ TEST(DeepRender, TheLanesGiveTheScalarValuesOnEveryTarget) {
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<double> scalar =
-            DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr, DeepMethod::Bla);
+            DeepValues(c.view, c.width, c.height, true, 2, nullptr, {}, nullptr, DeepMethod::Bla);
         for (std::int64_t target : VectorKernelTargetsHere()) {
             ForceVectorKernelTarget(target);
             SCOPED_TRACE(VectorKernelTarget());
-            EXPECT_EQ(DeepValues(c.view, kWidth, kHeight, true, 2, nullptr, {}, nullptr,
+            EXPECT_EQ(DeepValues(c.view, c.width, c.height, true, 2, nullptr, {}, nullptr,
                                  DeepMethod::BlaLanes),
                       scalar);
         }
