@@ -252,7 +252,8 @@ BENCHMARK(E_Accuracy)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-// QUILVANE_BENCH_TARGET names the instruction set the vector lanes run on ("AVX2", say).
+// QUILVANE_BENCH_TARGET names the instruction set the vector lanes and the programs the cases
+// start run on ("AVX2", say).
 int main(int argc, char** argv) {
     if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
         for (std::int64_t target : VectorKernelTargetsHere()) {
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
             }
         }
         std::fprintf(stderr, "Vector target: %s\n", VectorKernelTarget());
+        setenv("QUILVANE_TARGET", VectorKernelTarget(), 1);  // and quilvane-render's
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

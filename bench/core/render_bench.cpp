@@ -471,16 +471,12 @@ SCENE_BENCH(F_Fractional256, kFractional256)
 SCENE_BENCH(G_BoundarySmooth, kBoundarySmooth)->Args({0, 0})->Args({1, 0})->Args({2, 0});
 SCENE_BENCH_SHARE(C_BoundaryLarge, kBoundaryLarge, true)->Args({2, 0})->Iterations(3);
 
-// The instruction set QUILVANE_BENCH_TARGET chose, or 0 for the best.
-std::int64_t forcedTarget = 0;
-
 // The command line renders C_BoundaryLarge from its start to its exit, on every processor;
 // the pixels of its file are compared with the scalar kernel's picture. The program runs on
-// the best instruction set whatever the bench was told, and so does this case's ceiling.
+// the instruction set the bench was told (QUILVANE_TARGET), and so does this case's ceiling.
 void J_CommandLine(benchmark::State& state) {
     const Scene& s = kBoundaryLarge;
     const Reference& reference = ReferenceOf("C_BoundaryLarge", s);
-    ForceVectorKernelTarget(0);
     state.SetLabel(VectorKernelTarget());
     const CeilingRates ceilingBefore = MeasureCeiling(AllWorkers());
     const std::string output = "/tmp/quilvane_bench_" + std::to_string(getpid()) + ".bmp";
@@ -526,7 +522,6 @@ void J_CommandLine(benchmark::State& state) {
         state.SkipWithError("the command line failed or its picture differs from the scalar one");
     }
     const CeilingRates ceiling = Higher(ceilingBefore, MeasureCeiling(AllWorkers()));
-    ForceVectorKernelTarget(forcedTarget);
     ReportRates(state, reference.pixelIterations, total, AllWorkers());
     const double work = reference.pixelIterations * state.iterations();
     state.counters["ceiling_G"] = ceiling.wall / 1e9;
@@ -764,13 +759,14 @@ BENCHMARK(K_DragPreview)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMill
 int main(int argc, char** argv) {
     if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
         for (std::int64_t target : VectorKernelTargetsHere()) {
-            forcedTarget = target;
             ForceVectorKernelTarget(target);
             if (std::string(VectorKernelTarget()) == wanted) {
                 break;
             }
         }
         std::fprintf(stderr, "Kernel target: %s\n", VectorKernelTarget());
+        // The programs the cases start run on it too.
+        setenv("QUILVANE_TARGET", VectorKernelTarget(), 1);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace hwy {
 
@@ -43,13 +45,30 @@ std::int64_t DetectTargets() {
     return targets;
 }
 
+// QUILVANE_TARGET names the best instruction set to run on ("AVX2", as the benchmarks name
+// it): what a machine without the better ones gets, measured on one that has them. A name
+// this processor does not support changes nothing.
+std::int64_t NamedLimit(std::int64_t targets) {
+    const char* named = std::getenv("QUILVANE_TARGET");
+    if (named == nullptr) {
+        return targets;
+    }
+    for (std::int64_t bit = 1; bit != 0 && bit <= targets; bit <<= 1) {
+        // A lower bit is a better target.
+        if ((targets & bit) != 0 && std::strcmp(TargetName(bit), named) == 0) {
+            return targets & ~(bit - 1);
+        }
+    }
+    return targets;
+}
+
 }  // namespace
 
 // As Highway's own: detected again at every call (the first dispatch, and after each change
 // for a test), or the targets a test asked for.
 int64_t SupportedTargets() {
     const std::int64_t forTest = targetsForTest.load();
-    return forTest != 0 ? forTest : DetectTargets();
+    return forTest != 0 ? forTest : NamedLimit(DetectTargets());
 }
 
 void SetSupportedTargetsForTest(int64_t targets) {

@@ -663,3 +663,27 @@ TEST(MirrorRows, TheLibrarysAngleFunctionsAreSymmetric) {
 }
 
 }  // namespace
+
+// QUILVANE_TARGET limits the instruction sets to the one named and those below it, so that a
+// machine can be measured as one without its best; a name it does not know changes nothing.
+TEST(VectorKernel, TheNamedTargetIsTheBestOneUsed) {
+    ForceVectorKernelTarget(0);
+    const std::string best = VectorKernelTarget();
+    const std::vector<std::int64_t> here = VectorKernelTargetsHere();
+    ASSERT_FALSE(here.empty());
+    const auto chosenWith = [](const char* name) {
+        setenv("QUILVANE_TARGET", name, 1);
+        ForceVectorKernelTarget(0);
+        std::string chosen = VectorKernelTarget();
+        unsetenv("QUILVANE_TARGET");
+        ForceVectorKernelTarget(0);
+        return chosen;
+    };
+    for (std::int64_t target : here) {
+        ForceVectorKernelTarget(target);
+        const std::string name = VectorKernelTarget();
+        EXPECT_EQ(chosenWith(name.c_str()), name);
+    }
+    EXPECT_EQ(chosenWith("NO_SUCH_TARGET"), best);
+    EXPECT_EQ(VectorKernelTarget(), best);
+}
