@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine/fractal.h"
@@ -263,6 +264,9 @@ std::map<int, int> ThreadNiceValues() {
 // ThreadSanitizer) run at the render workers' priority, below the caller's.
 TEST(VideoWriterHandOver, TheEncodersThreadsRunAtTheWorkersPriority) {
     ScratchDir dir;
+    // A runtime may start a thread of its own with the process's first one (ThreadSanitizer
+    // does): that one is not the writer's.
+    std::thread([] {}).join();
     const std::map<int, int> before = ThreadNiceValues();
     VideoWriter writer;
     ASSERT_TRUE(
