@@ -8,7 +8,7 @@
 #include <vector>
 
 // The explorer's dialog settings beside the command line's: the two must not clash.
-#include "core/common/render_settings.h"
+#include "ui/dialogs/render_settings.h"
 
 static_assert(!std::is_same_v<RenderSettings, cli::RenderSettings>);
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "core/common/render_settings.h"
 #include "core/engine/fractal.h"
+#include "ui/dialogs/render_settings.h"
 #include "ui/winsys/dialog.h"
 
 // Longer numbers than this are taken for a mistake: a zoom of 1e10000 needs some 10000 digits.
