@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ui/resources/resource_ids.h"
-#include "ui/winsys/messages.h"
 
 namespace resources {
 namespace {
@@ -35,8 +34,8 @@ ControlTemplate Combo(int id, int x, int y, int width, int height = 60) {
 // "Fractal settings": the view rows shared by the Mandelbrot and the Julia variant.
 std::vector<ControlTemplate> FractalSettings(unsigned zoomAndIterationStyle) {
     return {
-        Default(winsys::IDOK, "OK", 129, 7),
-        Push(winsys::IDCANCEL, "Cancel", 129, 24),
+        Default(kOkButton, "OK", 129, 7),
+        Push(kCancelButton, "Cancel", 129, 24),
         Label("Position:", 7, 7, 40),
         Label("x = ", 48, 7, 14),
         Box(kPositionX, 64, 7, 60),
@@ -70,9 +69,9 @@ std::vector<ControlTemplate> ProgressWindow(const char* text = "Computing...") {
 
 // The animation dialogs' own rows (label, box) with the buttons in a column on the right.
 std::vector<ControlTemplate> AnimationDialog(std::vector<ControlTemplate> rows) {
-    rows.insert(rows.end(), {Default(winsys::IDOK, "Compute", 152, 7),
-                             Push(kSaveToFile, "Save to file", 152, 24),
-                             Push(winsys::IDCANCEL, "Close", 152, 41)});
+    rows.insert(rows.end(),
+                {Default(kOkButton, "Compute", 152, 7), Push(kSaveToFile, "Save to file", 152, 24),
+                 Push(kCancelButton, "Close", 152, 41)});
     return rows;
 }
 
@@ -114,8 +113,8 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Box(kIterations, 160, 55, 45, kNumber),
                      Label("Exponent:", 112, 71, 46),
                      Box(kRenderExponent, 160, 71, 45),
-                     Default(winsys::IDOK, "OK", 101, 93),
-                     Push(winsys::IDCANCEL, "Cancel", 155, 93),
+                     Default(kOkButton, "OK", 101, 93),
+                     Push(kCancelButton, "Cancel", 155, 93),
                  }});
     t.push_back(
         {kFractalSettingsDialog, "Fractal settings", 186, 97, FractalSettings(kAutoScroll)});
@@ -157,8 +156,8 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Box(kPositionY, 146, 172, 70, kRealNumber | kAutoScroll),
                      Label("Preview quality:", 222, 172, 60),
                      Combo(kChoiceList, 284, 172, 48),
-                     Default(winsys::IDOK, "OK", 336, 172, 48),
-                     Push(winsys::IDCANCEL, "Cancel", 387, 172, 48),
+                     Default(kOkButton, "OK", 336, 172, 48),
+                     Push(kCancelButton, "Cancel", 387, 172, 48),
                  }});
     t.push_back(
         {kSaveImageProgress, "Saving Image to File", 150, 50, ProgressWindow(), kNoCloseBox});
@@ -183,9 +182,9 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Box(kIterations, 489, 87, 54),
                      Label("Resolution:", 437, 103, 50),
                      List(kChoiceList, 489, 103, 54),
-                     Default(winsys::IDOK, "Compute", 437, 125, 106),
+                     Default(kOkButton, "Compute", 437, 125, 106),
                      Push(kSaveToFile, "Save to file", 437, 143, 106),
-                     Push(winsys::IDCANCEL, "Cancel", 437, 161, 106),
+                     Push(kCancelButton, "Cancel", 437, 161, 106),
                  }});
     t.push_back({kComputingAnimation, "Computing animation", 150, 50, ProgressWindow()});
     t.push_back({kSmallPlayer, "Fractal animation player", 222, 180, Player(166, 170)});
@@ -229,8 +228,8 @@ std::vector<DialogTemplate> BuildTemplates() {
                      Box(kPreviewIterations, 353, 182, 42),
                      {kPlusIterations, K::Button, "+", 395, 179, 9, 9},
                      {kMinusIterations, K::Button, "-", 395, 188, 9, 9},
-                     Push(winsys::IDCANCEL, "Cancel", 381, 256),
-                     Default(winsys::IDOK, "OK", 381, 271),
+                     Push(kCancelButton, "Cancel", 381, 256),
+                     Default(kOkButton, "OK", 381, 271),
                  }});
     // The frames of an animation written as a video.
     t.push_back({kSaveVideoProgress, "Saving Video to File", 150, 50,

@@ -60,6 +60,10 @@ enum CommandId : unsigned {
 // Controls of the templates. A number stands for the same kind of field in every dialog that
 // has it; the dialogs name what it holds for them.
 enum ControlId : int {
+    // The standard buttons, whose ids are also the results their dialogs end with
+    // (winsys::IDOK, winsys::IDCANCEL).
+    kOkButton = 1,
+    kCancelButton = 2,
     kChoiceList = 1000,  // resolution, preview quality, frame size
     kPositionX = 1001,   // also the real part of a seed
     kFrameCount = 1002,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/messages/message_core.h"
+#include "ui/resources/resource_ids.h"
 
 namespace winsys {
 
@@ -83,8 +84,8 @@ constexpr unsigned SB_THUMBTRACK = TB_THUMBTRACK;
 constexpr unsigned SB_ENDSCROLL = TB_ENDTRACK;
 
 // Dialog results and the ids of the standard buttons.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+constexpr int IDOK = resources::kOkButton;
+constexpr int IDCANCEL = resources::kCancelButton;
 
 // Message box types.
 constexpr UINT MB_OK = 0x0000;
