@@ -15,14 +15,6 @@ class DeepReference;
 
 namespace cli {
 
-// The view the settings ask for: the fractal's default view, or one placed from the centre and
-// the zoom (either may be left out), with the iteration limit, exponent and seed.
-FractalView RequestedView(const RenderSettings& settings);
-
-// The deep view of settings whose placing is deep: the centre and zoom read at their
-// precision (a seed typed with them too), with the iteration limit and exponent.
-DeepView RequestedDeepView(const RenderSettings& settings);
-
 // A renderer of the settings' size, view, palette and colouring, not yet computed, keeping its
 // pixels' iteration values when asked (for --values). A deep view draws from reference when
 // one is given (DeepReferenceFor the same settings), else from orbits of its own. Throws

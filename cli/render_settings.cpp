@@ -4,10 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
-#include "cli/render_job.h"
 #include "core/engine/kernel.h"
 #include "core/output/picture_file.h"
 #include "video/video_scene.h"
@@ -550,6 +550,43 @@ ParseOutcome ParseRenderArguments(const std::vector<std::string>& args) {
     outcome.exitCode = 2;
     outcome.text = "quilvane-render: " + outcome.text + "\n" + kRenderUsage + "\n";
     return outcome;
+}
+
+DeepView RequestedDeepView(const RenderSettings& s) {
+    DeepView v;
+    v.kind = s.fractal;
+    mpfr_set_d(v.seedX.get(), s.seedX, MPFR_RNDN);
+    mpfr_set_d(v.seedY.get(), s.seedY, MPFR_RNDN);
+    if (s.deep) {
+        ReadDeepView(s.deep->centerX, s.deep->centerY, s.deep->zoom, s.height, v);
+        if (!s.deep->seedX.empty()) {
+            v.seedX.Read(s.deep->seedX);
+            v.seedY.Read(s.deep->seedY);
+        }
+    }
+    v.iterations = s.iterations;
+    v.exponent = s.exponent;
+    return v;
+}
+
+FractalView RequestedView(const RenderSettings& s) {
+    FractalView v = s.baseView.value_or(DefaultView(s.fractal));
+    if (s.deep) {
+        // The deep view rounded, for what keeps a view in doubles.
+        const DeepView deep = RequestedDeepView(s);
+        v = PlacedView(deep.centerX.ToDouble(), deep.centerY.ToDouble(),
+                       std::min(deep.zoom.ToDouble(), std::numeric_limits<double>::max()),
+                       s.iterations, s.exponent);
+    } else if (s.centerX || s.zoom) {
+        v = PlacedView(s.centerX.value_or((v.xMin + v.xMax) / 2),
+                       s.centerY.value_or((v.yMin + v.yMax) / 2), s.zoom.value_or(v.zoom),
+                       s.iterations, s.exponent);
+    }
+    v.iterations = s.iterations;
+    v.exponent = s.exponent;
+    v.seedX = s.seedX;
+    v.seedY = s.seedY;
+    return v;
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deep/deep_view.h"
 #include "core/engine/fractal_kind.h"
 
 // In a namespace of its own: the explorer's dialogs have render settings too.
@@ -54,6 +55,14 @@ struct ParseOutcome {
 
 // args without the program name.
 ParseOutcome ParseRenderArguments(const std::vector<std::string>& args);
+
+// The view the settings ask for: the fractal's default view, or one placed from the centre and
+// the zoom (either may be left out), with the iteration limit, exponent and seed.
+FractalView RequestedView(const RenderSettings& settings);
+
+// The deep view of settings whose placing is deep: the centre and zoom read at their
+// precision (a seed typed with them too), with the iteration limit and exponent.
+DeepView RequestedDeepView(const RenderSettings& settings);
 
 // What follows "'X' places" when a view's numbers overflow, for every option that places one.
 extern const char* const kViewTooLarge;
