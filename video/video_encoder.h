@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/output/write_status.h"
-#include "video/video_writer.h"
+#include "video/video_format.h"
 
 // A failure inside the encoder: the writer's code and why, without the file's name, which the
 // writer adds when it tells its caller.
