@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/deep/wide_float.h"
@@ -64,36 +66,58 @@ inline bool Finite(const WideFloat& value) {
 // The approximation of 2^-53 every count was measured right with.
 constexpr double kBlaEpsilon = 0x1p-53;
 
+// What a picture does not change: the coefficients A and B of every run, and the moduli the
+// radii are made of, along one orbit (about 2 runs, so some 10 values of T, per step). Made
+// once per reference and shared by every picture drawn from it (DeepReference::Coefficients).
 template <typename T>
-class BlaTable {
+class BlaCoefficients {
   public:
     struct Run {
         Complex<T> a, b;
-        T radius{};  // 0 where the reference comes near radius 2 along the run
     };
 
-    // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c with
-    // every |c| at most cSize; only levels of two steps and more are kept.
-    BlaTable(const std::vector<Complex<T>>& orbit, std::size_t origin, int p, const T& cSize,
-             double epsilon = kBlaEpsilon)
-        : origin_(origin) {
-        std::vector<std::vector<Building>> levels;
-        std::vector<Building> steps;
+    // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c; only
+    // levels of two steps and more are kept.
+    BlaCoefficients(const std::vector<Complex<T>>& orbit, std::size_t origin, int p)
+        : origin_(origin), p_(p) {
+        std::vector<Run> steps;
+        steps_.reserve(orbit.size() > origin ? orbit.size() - origin : 0);
         for (std::size_t m = origin; m + 1 < orbit.size(); ++m) {
-            steps.push_back(OneStep(orbit[m], p, cSize, epsilon));
+            Complex<T> power{T(1), T(0)};
+            for (int k = 1; k < p; ++k) {
+                power = power * orbit[m];
+            }
+            const Complex<T> a = Complex<T>{T(p), T(0)} * power;
+            steps.push_back({a, {T(1), T(0)}});
+            steps_.push_back({Modulus(a), Modulus(orbit[m])});
         }
+        std::vector<std::vector<Run>> levels;
+        std::vector<bool> inside(steps.size(), true);
         for (std::size_t length = 1;; length *= 2) {
-            const std::vector<Building>& level = levels.empty() ? steps : levels.back();
+            const std::vector<Run>& level = levels.empty() ? steps : levels.back();
             if (level.size() < 2) {
                 break;
             }
-            std::vector<Building> next;
+            std::vector<Run> next;
+            std::vector<Join> joins;
+            std::vector<bool> nextInside;
             next.reserve(level.size() / 2);
+            joins.reserve(level.size() / 2);
             for (std::size_t j = 0; j + 1 < level.size(); j += 2) {
+                const Run& x = level[j];
+                const Run& y = level[j + 1];
                 const Complex<T>& middle = orbit[origin + (j + 1) * length];
-                next.push_back(Merge(level[j], level[j + 1], middle, cSize));
+                Run run{y.a * x.a, y.a * x.b + y.b};
+                Join join{Modulus(x.a), Modulus(x.b), false,
+                          inside[j] && inside[j + 1] && ToDouble(Norm(middle)) < kInside};
+                join.usable = join.ax > T(0) && Finite(Size(run.a)) && Finite(Size(run.b));
+                next.push_back(run);
+                joins.push_back(join);
+                nextInside.push_back(join.inside);
             }
+            joins_.push_back(std::move(joins));
             levels.push_back(std::move(next));
+            inside = std::move(nextInside);
         }
         // The runs from one start side by side, shortest first: a lookup reads one place.
         const std::size_t starts = levels.empty() ? 0 : levels[0].size();
@@ -105,28 +129,103 @@ class BlaTable {
                 if (j % units != 0 || j / units >= levels[k].size()) {
                     break;
                 }
-                const Building& run = levels[k][j / units];
-                runs_.push_back({run.a, run.b, run.inside ? run.radius : T(0)});
+                runs_.push_back(levels[k][j / units]);
             }
         }
         first_.push_back(runs_.size());
     }
 
+  private:
+    template <typename>
+    friend class BlaTable;
+
+    static T Modulus(const Complex<T>& a) { return Sqrt(Norm(a)); }
+
+    struct Step {
+        T a, z;  // |A| and |Z| of one step
+    };
+    // Of a merged run, in its level's order: what its radius is made of besides its halves'.
+    struct Join {
+        T ax, bx;     // |A| and |B| of the first half
+        bool usable;  // |A_x| > 0 and the run's A and B finite
+        bool inside;  // the reference stays well within radius 2 along the whole run
+    };
+
+    // |Z|^2 below which a pixel within the radius cannot leave radius 2.
+    static constexpr double kInside = 4 * (1 - 1e-9);
+
+    std::size_t origin_;
+    int p_;
+    std::vector<Step> steps_;
+    std::vector<std::vector<Join>> joins_;  // level k: the runs of 2^(k+1) steps
+    std::vector<Run> runs_;
+    std::vector<std::size_t> first_;  // where the runs from origin + 2 j begin; one more at the end
+};
+
+// The approximations of one picture: the shared coefficients, and the radii for its cSize (one
+// T per run, in the runs' order), the only part a picture makes.
+template <typename T>
+class BlaTable {
+  public:
+    using Run = typename BlaCoefficients<T>::Run;
+
+    // The radii for every |c| at most cSize.
+    BlaTable(std::shared_ptr<const BlaCoefficients<T>> coefficients, const T& cSize,
+             double epsilon = kBlaEpsilon)
+        : coefficients_(std::move(coefficients)) {
+        const BlaCoefficients<T>& co = *coefficients_;
+        radii_.resize(co.runs_.size());
+        std::vector<T> level, next;
+        level.reserve(co.steps_.size());
+        const T share(2 * epsilon / (co.p_ - 1));
+        for (const typename BlaCoefficients<T>::Step& step : co.steps_) {
+            T radius{};
+            if (step.a > T(0)) {
+                const T r = share * step.z - cSize / step.a;
+                radius = r > T(0) ? r : T(0);
+            }
+            level.push_back(radius);
+        }
+        for (std::size_t k = 0; k < co.joins_.size(); ++k) {
+            const auto& joins = co.joins_[k];
+            next.assign(joins.size(), T{});
+            for (std::size_t i = 0; i < joins.size(); ++i) {
+                const auto& join = joins[i];
+                const T& rx = level[2 * i];
+                const T& ry = level[2 * i + 1];
+                if (join.usable) {
+                    const T r = (ry - join.bx * cSize) / join.ax;
+                    if (r > T(0)) {  // not for a NaN either
+                        next[i] = rx < r ? rx : r;
+                    }
+                }
+                radii_[co.first_[i << k] + k] = join.inside ? next[i] : T(0);
+            }
+            std::swap(level, next);
+        }
+    }
+
+    // A table of its own coefficients.
+    BlaTable(const std::vector<Complex<T>>& orbit, std::size_t origin, int p, const T& cSize,
+             double epsilon = kBlaEpsilon)
+        : BlaTable(std::make_shared<const BlaCoefficients<T>>(orbit, origin, p), cSize, epsilon) {}
+
     // The longest run from step m for a delta of Size at most size, of at most limit steps;
     // null when no run of two steps or more is valid. steps gets its length.
     const Run* Find(std::size_t m, const T& size, int limit, int& steps) const {
-        const std::size_t d = m - origin_;
-        if (m < origin_ || d % 2 != 0 || d / 2 + 1 >= first_.size()) {
+        const BlaCoefficients<T>& co = *coefficients_;
+        const std::size_t d = m - co.origin_;
+        if (m < co.origin_ || d % 2 != 0 || d / 2 + 1 >= co.first_.size()) {
             return nullptr;
         }
         const Run* found = nullptr;
-        const Run* end = runs_.data() + first_[d / 2 + 1];
+        const std::size_t end = co.first_[d / 2 + 1];
         int length = 2;
-        for (const Run* run = runs_.data() + first_[d / 2]; run != end; ++run, length *= 2) {
-            if (length > limit || !(size < run->radius)) {
+        for (std::size_t r = co.first_[d / 2]; r != end; ++r, length *= 2) {
+            if (length > limit || !(size < radii_[r])) {
                 break;
             }
-            found = run;
+            found = &co.runs_[r];
             steps = length;
         }
         return found;
@@ -136,61 +235,18 @@ class BlaTable {
 
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
     T FirstRadius(std::size_t m) const {
-        const std::size_t d = m - origin_;
-        if (m < origin_ || d % 2 != 0 || d / 2 + 1 >= first_.size() ||
-            first_[d / 2] == first_[d / 2 + 1]) {
+        const BlaCoefficients<T>& co = *coefficients_;
+        const std::size_t d = m - co.origin_;
+        if (m < co.origin_ || d % 2 != 0 || d / 2 + 1 >= co.first_.size() ||
+            co.first_[d / 2] == co.first_[d / 2 + 1]) {
             return T(0);
         }
-        return runs_[first_[d / 2]].radius;
+        return radii_[co.first_[d / 2]];
     }
 
   private:
-    static T Modulus(const Complex<T>& a) { return Sqrt(Norm(a)); }
-
-    struct Building {
-        Complex<T> a, b;
-        T radius{};
-        bool inside = true;  // the reference stays well within radius 2 along the run
-    };
-
-    static Building OneStep(const Complex<T>& z, int p, const T& cSize, double epsilon) {
-        Complex<T> power{T(1), T(0)};
-        for (int k = 1; k < p; ++k) {
-            power = power * z;
-        }
-        Building run;
-        run.a = Complex<T>{T(p), T(0)} * power;
-        run.b = {T(1), T(0)};
-        const T a = Modulus(run.a);
-        if (a > T(0)) {
-            const T r = T(2 * epsilon / (p - 1)) * Modulus(z) - cSize / a;
-            run.radius = r > T(0) ? r : T(0);
-        }
-        return run;
-    }
-
-    static Building Merge(const Building& x, const Building& y, const Complex<T>& middle,
-                          const T& cSize) {
-        Building run;
-        run.a = y.a * x.a;
-        run.b = y.a * x.b + y.b;
-        run.inside = x.inside && y.inside && ToDouble(Norm(middle)) < kInside;
-        const T ax = Modulus(x.a);
-        if (ax > T(0) && Finite(Size(run.a)) && Finite(Size(run.b))) {
-            const T r = (y.radius - Modulus(x.b) * cSize) / ax;
-            if (r > T(0)) {  // not for a NaN either
-                run.radius = x.radius < r ? x.radius : r;
-            }
-        }
-        return run;
-    }
-
-    // |Z|^2 below which a pixel within the radius cannot leave radius 2.
-    static constexpr double kInside = 4 * (1 - 1e-9);
-
-    std::size_t origin_;
-    std::vector<Run> runs_;
-    std::vector<std::size_t> first_;  // where the runs from origin + 2 j begin; one more at the end
+    std::shared_ptr<const BlaCoefficients<T>> coefficients_;
+    std::vector<T> radii_;
 };
 
 }  // namespace deep

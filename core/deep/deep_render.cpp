@@ -108,25 +108,35 @@ Complex<T> DeltaStep(const Complex<T>& Z, const Complex<T>& z, int multiplicatio
 }
 
 template <typename T>
+std::vector<Complex<T>> Convert(const std::vector<DeepReference::Value>& orbit) {
+    std::vector<Complex<T>> values;
+    values.reserve(orbit.size());
+    for (const DeepReference::Value& v : orbit) {
+        values.push_back({FromWide<T>(v.re), FromWide<T>(v.im)});
+    }
+    return values;
+}
+
+template <typename T>
 struct Orbits {
-    std::vector<Complex<T>> start;   // from the view's centre (a Julia set's; else empty)
-    std::vector<Complex<T>> rebase;  // from 0: a pixel rebased goes on along it
-    int startIndex = 0;              // where a pixel begins on `start`
+    const std::vector<Complex<T>>& start;   // from the view's centre (a Julia set's; else empty)
+    const std::vector<Complex<T>>& rebase;  // from 0: a pixel rebased goes on along it
+    int startIndex = 0;                     // where a pixel begins on `start`
     // The approximations along each, or null for plain perturbation.
     std::unique_ptr<const BlaTable<T>> startTable, rebaseTable;
 
     // cSize bounds every pixel's |c|.
     Orbits(const DeepReference& reference, DeepMethod method, int p, const T& cSize)
-        : start(Convert(reference.Start())),
-          rebase(Convert(reference.Rebase())),
+        : start(reference.In<T>().start),
+          rebase(reference.In<T>().rebase),
           startIndex(reference.StartIndex()) {
         if (method == DeepMethod::Plain) {
             return;
         }
-        // The rebasing orbit's first step, from 0, is never linear.
-        rebaseTable = std::make_unique<const BlaTable<T>>(rebase, 1, p, cSize);
-        if (!start.empty()) {
-            startTable = std::make_unique<const BlaTable<T>>(start, 0, p, cSize);
+        const DeepReference::Coefficients<T>& coefficients = reference.CoefficientsIn<T>();
+        rebaseTable = std::make_unique<const BlaTable<T>>(coefficients.rebase, cSize);
+        if (coefficients.start != nullptr) {
+            startTable = std::make_unique<const BlaTable<T>>(coefficients.start, cSize);
         }
         if constexpr (std::is_same_v<T, double>) {
             if (method == DeepMethod::BlaLanes && p == 2 && DeepLaneCount() > 1) {
@@ -147,15 +157,6 @@ struct Orbits {
                 lanes.insert(lanes.end(), {(*orbit)[m].re, (*orbit)[m].im, radius, 0.0});
             }
         }
-    }
-
-    static std::vector<Complex<T>> Convert(const std::vector<DeepReference::Value>& orbit) {
-        std::vector<Complex<T>> values;
-        values.reserve(orbit.size());
-        for (const DeepReference::Value& v : orbit) {
-            values.push_back({FromWide<T>(v.re), FromWide<T>(v.im)});
-        }
-        return values;
     }
 };
 
@@ -460,6 +461,47 @@ std::shared_ptr<const DeepReference> DeepReference::Make(const DeepView& view,
     }
     return made;
 }
+
+template <typename T>
+DeepReference::Made<T>& DeepReference::MadeIn() const {
+    if constexpr (std::is_same_v<T, double>) {
+        return doubles_;
+    } else {
+        return wides_;
+    }
+}
+
+template <typename T>
+const DeepReference::Converted<T>& DeepReference::In() const {
+    Made<T>& made = MadeIn<T>();
+    std::call_once(made.converted, [&] {
+        made.orbits.start = Convert<T>(start_);
+        made.orbits.rebase = Convert<T>(rebase_);
+    });
+    return made.orbits;
+}
+
+template <typename T>
+const DeepReference::Coefficients<T>& DeepReference::CoefficientsIn() const {
+    Made<T>& made = MadeIn<T>();
+    std::call_once(made.coefficients, [&] {
+        const Converted<T>& orbits = In<T>();
+        const int p = static_cast<int>(view_.exponent);
+        // The rebasing orbit's first step, from 0, is never linear.
+        made.tables.rebase = std::make_shared<const deep::BlaCoefficients<T>>(orbits.rebase, 1, p);
+        if (!orbits.start.empty()) {
+            made.tables.start =
+                std::make_shared<const deep::BlaCoefficients<T>>(orbits.start, 0, p);
+        }
+    });
+    return made.tables;
+}
+
+template const DeepReference::Converted<double>& DeepReference::In<double>() const;
+template const DeepReference::Converted<WideFloat>& DeepReference::In<WideFloat>() const;
+template const DeepReference::Coefficients<double>& DeepReference::CoefficientsIn<double>() const;
+template const DeepReference::Coefficients<WideFloat>& DeepReference::CoefficientsIn<WideFloat>()
+    const;
 
 namespace {
 

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "core/deep/bla_table.h"
 #include "core/deep/deep_view.h"
 #include "core/deep/wide_float.h"
 
@@ -28,7 +30,10 @@ class ColorMapper;
 // (every value to 53 bits at any exponent): the Mandelbrot one from 0, and for a Julia set the
 // one from the view's centre too. Made once (a serial computation), then shared by every
 // picture it serves: every frame of a dive into one point draws from the reference made at the
-// final centre and the deepest frame's precision.
+// final centre and the deepest frame's precision. What a picture derives from the orbits alone
+// (them in its deltas' type, the approximations' coefficients along them) is held here too,
+// made by the first picture that needs it; a picture holds only what its size changes (the
+// approximations' radii, its offsets).
 class DeepReference {
   public:
     struct Value {
@@ -51,11 +56,38 @@ class DeepReference {
     // Where a pixel begins on Start(), or on Rebase() when Start() is empty.
     int StartIndex() const { return start_.empty() ? 1 : 0; }
 
+    // The orbits in T (double, or WideFloat where a double's deltas underflow), and the
+    // coefficients along each (null for an empty start). Each is made once, on first use from
+    // any thread, and kept while the reference lives: about 16 values of T per step.
+    template <typename T>
+    struct Converted {
+        std::vector<deep::Complex<T>> start, rebase;
+    };
+    template <typename T>
+    struct Coefficients {
+        std::shared_ptr<const deep::BlaCoefficients<T>> start, rebase;
+    };
+    template <typename T>
+    const Converted<T>& In() const;
+    template <typename T>
+    const Coefficients<T>& CoefficientsIn() const;
+
   private:
     DeepReference() = default;
 
+    template <typename T>
+    struct Made {
+        std::once_flag converted, coefficients;
+        Converted<T> orbits;
+        Coefficients<T> tables;
+    };
+    template <typename T>
+    Made<T>& MadeIn() const;
+
     DeepView view_;
     std::vector<Value> rebase_, start_;
+    mutable Made<double> doubles_;
+    mutable Made<WideFloat> wides_;
 };
 
 // How the deltas are stepped: Plain is perturbation alone, one step at a time (the measure the
