@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/deep/deep_render.h"
 
 namespace {
 
+using deep::BlaCoefficients;
 using deep::BlaTable;
 using deep::Complex;
 
@@ -56,6 +58,36 @@ TEST(BlaTable, RunsStopBeforeRadiusTwoAndAtTheLimit) {
     EXPECT_NE(table.Find(9, 1e-30, 100, steps), nullptr);
     EXPECT_EQ(steps, 8);
     EXPECT_EQ(table.Find(2, 1e-30, 100, steps), nullptr);  // not where a run starts
+}
+
+TEST(BlaTable, PicturesSharingCoefficientsHaveTheirOwnRadii) {
+    DeepView v;
+    v.iterations = 3000;
+    ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
+    std::vector<Complex<double>> orbit;
+    for (const DeepReference::Value& z : DeepReference::Make(v)->Rebase()) {
+        orbit.push_back({z.re.ToDouble(), z.im.ToDouble()});
+    }
+    const auto shared = std::make_shared<const BlaCoefficients<double>>(orbit, 1, 2);
+    // The largest |c| first, then smaller ones whose runs reach further: each as if alone.
+    int previous = -1;
+    for (double cSize : {1e-16, 1e-20, 1e-30}) {
+        const BlaTable<double> table(shared, cSize), alone(orbit, 1, 2, cSize);
+        int reach = 0;
+        for (std::size_t m = 1; m < orbit.size(); m += 2) {
+            ASSERT_EQ(table.FirstRadius(m), alone.FirstRadius(m)) << cSize << " at " << m;
+            int steps = 0, stepsAlone = 0;
+            const auto* run = table.Find(m, cSize, v.iterations, steps);
+            const auto* runAlone = alone.Find(m, cSize, v.iterations, stepsAlone);
+            ASSERT_EQ(run == nullptr, runAlone == nullptr) << cSize << " at " << m;
+            if (run != nullptr) {
+                ASSERT_EQ(steps, stepsAlone) << cSize << " at " << m;
+                reach += steps;
+            }
+        }
+        EXPECT_GT(reach, previous) << cSize;
+        previous = reach;
+    }
 }
 
 }  // namespace

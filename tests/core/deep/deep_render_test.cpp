@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -284,6 +285,49 @@ TEST(DeepRender, ASharedReferenceDrawsAsTheViewsOwn) {
     }
     std::atomic<bool> cancel{true};
     EXPECT_EQ(DeepReference::Make(deepest, &cancel), nullptr);
+}
+
+TEST(DeepRender, ADivesFramesShareTheCoefficientsOfItsReference) {
+    // Frames made at once from one reference, of wide and double deltas and of different
+    // largest |c|, hold the reference's coefficients and draw as each frame's own reference.
+    const std::vector<DeepCase> cases = Cases();
+    const DeepView& julia = cases.back().view;
+    struct Dive {
+        DeepView deepest;
+        std::vector<const char*> zooms;
+        int doubleFrames;
+    } dives[] = {
+        {Decimal("0", "1", "1e300", 3000), {"1e300", "1e100", "1e99", "1e99"}, 3},
+        {julia, {"1e50", "1e40", "1e30"}, 3},
+    };
+    for (const Dive& dive : dives) {
+        const std::shared_ptr<const DeepReference> reference = DeepReference::Make(dive.deepest);
+        ASSERT_NE(reference, nullptr);
+        const int frames = static_cast<int>(dive.zooms.size());
+        std::vector<DeepView> views(frames, dive.deepest);
+        std::vector<std::unique_ptr<DeepPicture>> pictures(frames);
+        {
+            std::vector<std::jthread> making;
+            for (int f = 0; f < frames; ++f) {
+                ASSERT_TRUE(views[f].zoom.Read(dive.zooms[f]));
+                making.emplace_back([&, f] {
+                    pictures[f] = std::make_unique<DeepPicture>(views[f], 24, 19, true, nullptr,
+                                                                reference, DeepMethod::BlaLanes);
+                });
+            }
+        }
+        for (int f = 0; f < frames; ++f) {
+            EXPECT_EQ(DeepValues(*pictures[f], 24, 19, 2), DeepValues(views[f], 24, 19, true, 2))
+                << dive.zooms[f];
+        }
+        const auto& doubles = reference->CoefficientsIn<double>();
+        EXPECT_EQ(doubles.rebase.use_count(), 1 + dive.doubleFrames);
+        if (julia.kind == dive.deepest.kind) {
+            EXPECT_EQ(doubles.start.use_count(), 1 + dive.doubleFrames);
+        }
+        EXPECT_EQ(reference->CoefficientsIn<WideFloat>().rebase.use_count(),
+                  1 + frames - dive.doubleFrames);
+    }
 }
 
 }  // namespace
