@@ -82,22 +82,29 @@ void A_Reference(benchmark::State& state) {
 }
 BENCHMARK(A_Reference)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The picture made from a reference: the pixels' offsets, the orbit in doubles and, for Bla,
-// the table.
+// The picture made from a reference: the pixels' offsets and, for Bla, the radii of the table;
+// the first picture drawn from a reference (later = 0: what every frame of a dive made before
+// they were shared) also makes the orbit in doubles and the table's coefficients, which each
+// later frame of a dive (later = 1) finds made.
 void B_Table(benchmark::State& state) {
     const Frame& f = TheFrame();
     const auto method = static_cast<DeepMethod>(state.range(0));
-    const auto reference = TheReference();
+    const bool later = state.range(1) != 0;
+    if (later) {
+        const DeepPicture first(f.view, f.width, f.height, false, nullptr, TheReference(), method);
+    }
     for (auto _ : state) {
+        const auto reference = later ? TheReference() : DeepReference::Make(f.view);
         const auto start = Clock::now();
         DeepPicture picture(f.view, f.width, f.height, false, nullptr, reference, method);
         state.SetIterationTime(Seconds(start));
     }
 }
 BENCHMARK(B_Table)
-    ->Arg(static_cast<int>(DeepMethod::Plain))
-    ->Arg(static_cast<int>(DeepMethod::Bla))
-    ->Arg(static_cast<int>(DeepMethod::BlaLanes))
+    ->ArgsProduct({{static_cast<int>(DeepMethod::Plain), static_cast<int>(DeepMethod::Bla),
+                    static_cast<int>(DeepMethod::BlaLanes)},
+                   {0, 1}})
+    ->ArgNames({"method", "later"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

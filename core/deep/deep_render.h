@@ -58,7 +58,7 @@ class DeepReference {
 
     // The orbits in T (double, or WideFloat where a double's deltas underflow), and the
     // coefficients along each (null for an empty start). Each is made once, on first use from
-    // any thread, and kept while the reference lives: about 16 values of T per step.
+    // any thread, and kept while the reference lives: about 12 values of T per step.
     template <typename T>
     struct Converted {
         std::vector<deep::Complex<T>> start, rebase;

@@ -64,8 +64,9 @@ TEST(BlaTable, PicturesSharingCoefficientsHaveTheirOwnRadii) {
     DeepView v;
     v.iterations = 3000;
     ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
+    const auto reference = DeepReference::Make(v);
     std::vector<Complex<double>> orbit;
-    for (const DeepReference::Value& z : DeepReference::Make(v)->Rebase()) {
+    for (const DeepReference::Value& z : reference->Rebase()) {
         orbit.push_back({z.re.ToDouble(), z.im.ToDouble()});
     }
     const auto shared = std::make_shared<const BlaCoefficients<double>>(orbit, 1, 2);
