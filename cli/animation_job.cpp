@@ -10,6 +10,7 @@
 #include "core/anim/frame_rules.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/output/bmp_writer.h"
 #include "core/output/file_replacement.h"
 #include "core/params/scene_file.h"

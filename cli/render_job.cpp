@@ -8,6 +8,7 @@
 #include "core/deep/deep_render.h"
 #include "core/deep/deep_renderer.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 
 namespace cli {
 

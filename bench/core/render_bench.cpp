@@ -29,6 +29,7 @@
 #include "core/engine/julia.h"
 #include "core/engine/mandelbrot.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/engine/simd_kernel.h"
 #include "core/messages/message_core.h"
 #include "core/messages/private_messages.h"

@@ -14,6 +14,7 @@
 
 #include "core/engine/fractal.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "video/video_writer.h"
 
 namespace {

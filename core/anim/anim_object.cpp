@@ -6,6 +6,7 @@
 #include "core/anim/frame_rules.h"
 #include "core/anim/seed_path.h"
 #include "core/anim/zoom_path.h"
+#include "core/engine/renderers.h"
 
 namespace {
 

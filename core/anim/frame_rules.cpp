@@ -9,6 +9,7 @@
 #include "core/deep/deep_render.h"
 #include "core/deep/deep_renderer.h"
 #include "core/engine/fractal.h"
+#include "core/engine/renderers.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "core/deep/deep_view.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/render_observer.h"
 
 class CFractal;
 class DeepReference;

@@ -101,7 +101,7 @@ void CFractal::ApplyColoring(const Coloring& c) {
 }
 
 RendererSettings CFractal::Settings() const {
-    return {KindOf(*this), width, height, View(), CurrentColoring()};
+    return {Kind(), width, height, View(), CurrentColoring()};
 }
 
 void CFractal::SetBlur(int mode) {
@@ -312,7 +312,7 @@ ValuesKey CFractal::KeyOfValues() const {
     key.place = Place();
     key.width = width;
     key.height = height;
-    key.mandelbrot = KindOf(*this) == FractalKind::Mandelbrot;
+    key.mandelbrot = Kind() == FractalKind::Mandelbrot;
     key.smooth = KernelSetup(iterations, exponent, smoothColoring != 0).smooth;
     return key;
 }

@@ -126,6 +126,8 @@ class CFractal {
     virtual std::optional<DeepPlace> Place() const { return std::nullopt; }
     // Whether the renderer draws by the deep path.
     virtual bool DrawsDeep() const { return false; }
+    // The kind of picture drawn: a renderer that is no Julia set's draws the Mandelbrot kind.
+    virtual FractalKind Kind() const { return FractalKind::Mandelbrot; }
 
     std::uint8_t* pixels = nullptr;
     PixelBuffer ownPixels;

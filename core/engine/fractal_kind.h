@@ -1,14 +1,10 @@
-// The two kinds of picture and the one place renderers are made.
+// The two kinds of picture: what a renderer is made from, and what each kind starts with.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "core/engine/coloring.h"
 #include "core/engine/fractal_view.h"
-#include "core/engine/render_observer.h"
-
-class CFractal;
 
 enum class FractalKind { Mandelbrot = 0, Julia = 1 };
 
@@ -20,21 +16,6 @@ struct RendererSettings {
     FractalView view;
     Coloring coloring;
 };
-
-// A renderer made from settings, reporting to observer. Throws std::bad_alloc when the
-// picture cannot be had.
-std::unique_ptr<CFractal> MakeRenderer(const RendererSettings& settings,
-                                       std::shared_ptr<RenderObserver> observer);
-
-// A renderer of kind at width x height (0 x 0: the 640 x 512 picture of a control) that reports
-// to observer; with a source of the same kind it takes over the source's view, seed,
-// colouring and palettes, without one the kind's defaults. Throws std::bad_alloc when the
-// picture cannot be had.
-std::unique_ptr<CFractal> MakeRenderer(FractalKind kind, int width, int height,
-                                       std::shared_ptr<RenderObserver> observer,
-                                       const CFractal* source = nullptr);
-
-FractalKind KindOf(const CFractal& renderer);
 
 // The kind's built-in palettes in menu order.
 std::vector<ColorTable> BuiltinTables(FractalKind kind);

@@ -12,6 +12,7 @@ class CJulia : public CFractal {
     void FillBuiltinPalettes() override;
     void RenderShare(const ColumnShare& share) override;
     void ResetView() override { ApplyView(DefaultView(kKind)); }
+    FractalKind Kind() const override { return kKind; }
     // With the seed.
     FractalView View() const override;
     void ApplyView(const FractalView& view) override;

@@ -18,6 +18,7 @@
 #include "cli/render_settings.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/iteration_values.h"
+#include "core/engine/renderers.h"
 #include "tests/core/output/exr_contents.h"
 #include "tests/core/output/scratch_dir.h"
 #include "tests/sanitizer.h"

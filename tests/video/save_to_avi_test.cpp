@@ -10,6 +10,7 @@
 #include "core/anim/anim_object.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/core/anim/compute_watcher.h"
 #include "tests/core/output/scratch_dir.h"

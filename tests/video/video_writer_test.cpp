@@ -16,6 +16,7 @@
 
 #include "core/engine/fractal.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "tests/core/output/scratch_dir.h"
 #include "tests/video/video_reader.h"
 

@@ -6,6 +6,7 @@
 #include "core/common/status_text.h"
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "core/output/picture_file.h"
 #include "core/params/scene.h"

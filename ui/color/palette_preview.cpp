@@ -1,5 +1,6 @@
 #include "ui/color/palette_preview.h"
 
+#include "core/engine/renderers.h"
 #include "ui/winsys/event_pump.h"
 #include "ui/winsys/window_notifier.h"
 

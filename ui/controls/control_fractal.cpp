@@ -6,6 +6,7 @@
 #include "core/anim/zoom_path.h"
 #include "core/deep/deep_place.h"
 #include "core/deep/deep_renderer.h"
+#include "core/engine/renderers.h"
 #include "ui/winsys/message_box.h"
 
 using namespace winsys;

@@ -1,5 +1,6 @@
 #include "ui/controls/control_julia.h"
 
+#include "core/engine/renderers.h"
 #include "ui/winsys/window_class.h"
 #include "ui/winsys/window_notifier.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "ui/winsys/window_class.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "ui/winsys/window_class.h"
 

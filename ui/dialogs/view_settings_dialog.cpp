@@ -6,6 +6,7 @@
 
 #include "core/deep/deep_place.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "ui/winsys/message_box.h"
 #include "ui/winsys/window_class.h"
 

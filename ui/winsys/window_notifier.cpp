@@ -1,6 +1,7 @@
 #include "ui/winsys/window_notifier.h"
 
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 
 void WindowNotifier::ProgressStep(const CFractal&) {

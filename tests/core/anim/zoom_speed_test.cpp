@@ -9,6 +9,7 @@
 #include "core/anim/zoom_path.h"
 #include "core/deep/deep_renderer.h"
 #include "core/engine/fractal.h"
+#include "core/engine/renderers.h"
 #include "tests/core/anim/test_keys.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/iteration_values.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/engine/simd_kernel.h"
 #include "core/messages/private_messages.h"
 #include "tests/core/engine/deep_scene.h"

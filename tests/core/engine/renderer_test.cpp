@@ -10,6 +10,7 @@
 #include "core/engine/julia.h"
 #include "core/engine/kernel.h"
 #include "core/engine/mandelbrot.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/core/engine/reference_renderer.h"
 

@@ -19,6 +19,7 @@
 #include "core/engine/mandelbrot.h"
 #include "core/engine/orbit_trap.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/messages/message_core.h"
 
 namespace {

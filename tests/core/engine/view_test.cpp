@@ -5,6 +5,7 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/julia.h"
 #include "core/engine/mandelbrot.h"
+#include "core/engine/renderers.h"
 
 namespace {
 struct View {

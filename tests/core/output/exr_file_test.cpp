@@ -14,6 +14,7 @@
 #include "core/deep/deep_renderer.h"
 #include "core/engine/fractal.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/core/engine/deep_scene.h"
 #include "tests/core/engine/reference_renderer.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine/fractal.h"
+#include "core/engine/renderers.h"
 #include "core/output/png_file.h"
 #include "tests/core/output/scratch_dir.h"
 

@@ -7,6 +7,7 @@
 #include "core/anim/frame_rules.h"
 #include "core/anim/zoom_path.h"
 #include "core/deep/deep_renderer.h"
+#include "core/engine/renderers.h"
 #include "tests/ui/app/explorer_fixture.h"
 #include "ui/anim/move_dialog.h"
 #include "video/video_scene.h"

@@ -1,6 +1,7 @@
 // The animation player driven as a person would: play, pause, stop, steps and the slider, on
 // frames whose pictures tell them apart.
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "ui/anim/player_dialog.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "tests/ui/winsys/ui_test.h"
 #include "ui/app/main_window.h"
 #include "ui/winsys/test_driver.h"

@@ -14,6 +14,7 @@
 #include "core/engine/fractal_kind.h"
 #include "core/engine/mandelbrot.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/core/engine/render_gate.h"
 #include "tests/ui/app/explorer_fixture.h"

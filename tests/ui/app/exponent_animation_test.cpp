@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "tests/ui/app/explorer_fixture.h"
 #include "tests/video/video_reader.h"
 #include "ui/anim/exponent_dialog.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "core/params/scene.h"
 #include "core/params/scene_file.h"
 #include "tests/ui/app/explorer_fixture.h"

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/anim/zoom_path.h"
+#include "core/engine/renderers.h"
 #include "tests/ui/app/explorer_fixture.h"
 #include "ui/anim/exponent_dialog.h"
 #include "ui/anim/move_dialog.h"

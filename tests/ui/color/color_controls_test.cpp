@@ -7,6 +7,7 @@
 #include "core/color/color_model.h"
 #include "core/engine/fractal_kind.h"
 #include "core/engine/render_pool.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/ui/winsys/ui_test.h"
 #include "ui/color/color_controls.h"

@@ -6,6 +6,7 @@
 #include "core/color/color_model.h"
 #include "core/common/dialog_text.h"
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "tests/ui/app/explorer_fixture.h"
 #include "ui/color/custom_palette_dialog.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/fractal_kind.h"
+#include "core/engine/renderers.h"
 #include "core/messages/private_messages.h"
 #include "tests/ui/winsys/ui_test.h"
 #include "ui/controls/control_julia.h"
