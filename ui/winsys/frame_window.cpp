@@ -93,7 +93,13 @@ void FrameWindow::SetMenu(Menu* menu) {
     menu->Bar()->setParent(frame_);
     frame_->layout()->setMenuBar(menu->Bar());
     menu->Bar()->show();
-    menu->SetOwner(handle());
+    // Found again by its handle: the window may be gone before the menu.
+    menu->SetOwner(handle(), [window = handle()](Menu* gone) {
+        if (auto* frame = dynamic_cast<FrameWindow*>(FindWindow(window));
+            frame != nullptr && frame->GetMenu() == gone) {
+            frame->SetMenu(nullptr);
+        }
+    });
 }
 
 void FrameWindow::CreateStatusBar(std::string_view text) {

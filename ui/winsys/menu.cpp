@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ui/resources/menus.h"
-#include "ui/winsys/frame_window.h"
 #include "ui/winsys/messages.h"
 
 namespace winsys {
@@ -97,9 +96,8 @@ std::unique_ptr<Menu> Menu::Load(int resourceId) {
 
 Menu::~Menu() {
     // A window still showing the menu must not keep it.
-    if (auto* window = dynamic_cast<FrameWindow*>(FindWindow(owner_));
-        window != nullptr && window->GetMenu() == this) {
-        window->SetMenu(nullptr);
+    if (release_) {
+        release_(this);
     }
     delete bar_.data();
 }

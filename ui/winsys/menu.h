@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,8 +35,12 @@ class Menu {
 
     QAction* Action(unsigned command) const;
     QMenuBar* Bar() const { return bar_; }
-    // Where WM_COMMAND goes; set by FrameWindow::SetMenu.
-    void SetOwner(HWND owner) { owner_ = owner; }
+    // Where WM_COMMAND goes, and what the owner does should the menu go first (let go of it);
+    // set by FrameWindow::SetMenu.
+    void SetOwner(HWND owner, std::function<void(Menu*)> release = {}) {
+        owner_ = owner;
+        release_ = std::move(release);
+    }
 
   private:
     Menu() = default;
@@ -44,6 +49,7 @@ class Menu {
     std::map<unsigned, QAction*> actions_;
     std::map<unsigned, std::string> texts_;
     HWND owner_ = nullptr;
+    std::function<void(Menu*)> release_;
 };
 
 }  // namespace winsys

@@ -2,6 +2,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <memory>
 #include <set>
 
 #include "tests/ui/winsys/ui_test.h"
@@ -136,6 +137,20 @@ TEST_F(FrameWindowTest, SwappedMenusKeepTheirOwnStates) {
     // Only the shown menu's commands reach the window.
     EXPECT_TRUE(drive::ChooseMenuCommand(window, 40033));
     EXPECT_EQ(window.log, (std::vector<MainWindow::Entry>{{WM_COMMAND, 40033}}));
+}
+
+// A menu that goes while shown leaves the window without one; a window that goes first leaves
+// the menu nothing to tell.
+TEST_F(FrameWindowTest, AMenuAndItsWindowMayGoInEitherOrder) {
+    auto window = std::make_unique<MainWindow>();
+    auto menu = Menu::Load(101);
+    auto other = Menu::Load(116);
+    window->SetMenu(menu.get());
+    menu.reset();
+    EXPECT_EQ(window->GetMenu(), nullptr);
+    window->SetMenu(other.get());
+    window.reset();
+    other.reset();
 }
 
 TEST_F(FrameWindowTest, KeysArriveAsVirtualKeyCodes) {
