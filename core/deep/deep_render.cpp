@@ -150,6 +150,7 @@ struct Orbits {
     std::vector<double> lanes;
 
     void MakeLanes() {
+        lanes.reserve(4 * (start.size() + rebase.size()));
         for (const auto& [orbit, table] :
              {std::pair{&start, startTable.get()}, std::pair{&rebase, rebaseTable.get()}}) {
             for (std::size_t m = 0; m < orbit->size(); ++m) {
