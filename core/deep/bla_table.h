@@ -67,8 +67,9 @@ inline bool Finite(const WideFloat& value) {
 constexpr double kBlaEpsilon = 0x1p-53;
 
 // What a picture does not change: the coefficients A and B of every run, and the moduli the
-// radii are made of, along one orbit (about 2 runs, so some 10 values of T, per step). Made
-// once per reference and shared by every picture drawn from it (DeepReference::Coefficients).
+// radii are made of, along one orbit. Per step of the orbit: |A| and |Z| of the step, and about
+// one merged run with its A, B, |A_x|, |B_x| and two flags: some 9 values of T. Made once per
+// reference and shared by every picture drawn from it (DeepReference::CoefficientsIn).
 template <typename T>
 class BlaCoefficients {
   public:
