@@ -86,7 +86,7 @@ std::string DecimalText(const MpReal& value) {
     // value = 0.digits * 10^exponent.
     const long e = static_cast<long>(exponent);
     const long count = static_cast<long>(digits.size());
-    if (e > 21 || e < -5) {
+    if (e > 6 || e < -5) {
         std::string text = sign + digits.substr(0, 1);
         if (count > 1) {
             text += "." + digits.substr(1);

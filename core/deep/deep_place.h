@@ -17,7 +17,8 @@
 struct ZoomRectangle;
 
 // The shortest decimal that reads back (MpReal::Read at value's precision) as value: plain
-// digits for magnitudes from 1e-6 to 1e21, else d.ddde[-]x; "0" for zero.
+// digits for magnitudes from 1e-6 below 1e6 (a centre), else d.ddde[-]x (a deep zoom reads as
+// its power of ten); "0" for zero.
 std::string DecimalText(const MpReal& value);
 
 // The place of the given decimals with its numbers at DeepPrecision(zoom, height) bits; false
