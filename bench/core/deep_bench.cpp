@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "core/deep/deep_render.h"
 #include "core/deep/deep_view.h"
 #include "core/engine/render_pool.h"
@@ -259,19 +260,8 @@ BENCHMARK(E_Accuracy)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-// QUILVANE_BENCH_TARGET names the instruction set the vector lanes and the programs the cases
-// start run on ("AVX2", say).
 int main(int argc, char** argv) {
-    if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
-        for (std::int64_t target : VectorKernelTargetsHere()) {
-            ForceVectorKernelTarget(target);
-            if (std::string(VectorKernelTarget()) == wanted) {
-                break;
-            }
-        }
-        std::fprintf(stderr, "Vector target: %s\n", VectorKernelTarget());
-        setenv("QUILVANE_TARGET", VectorKernelTarget(), 1);  // and quilvane-render's
-    }
+    UseBenchTarget();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

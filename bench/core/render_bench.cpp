@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/core/ceiling.h"
 #include "core/anim/seed_path.h"
 #include "core/engine/julia.h"
@@ -755,20 +756,8 @@ BENCHMARK(K_DragPreview)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-// QUILVANE_BENCH_TARGET names the instruction set to run on (as the reports name it, "AVX2"
-// for example), to see what a machine without the best one would get.
 int main(int argc, char** argv) {
-    if (const char* wanted = std::getenv("QUILVANE_BENCH_TARGET")) {
-        for (std::int64_t target : VectorKernelTargetsHere()) {
-            ForceVectorKernelTarget(target);
-            if (std::string(VectorKernelTarget()) == wanted) {
-                break;
-            }
-        }
-        std::fprintf(stderr, "Kernel target: %s\n", VectorKernelTarget());
-        // The programs the cases start run on it too.
-        setenv("QUILVANE_TARGET", VectorKernelTarget(), 1);
-    }
+    UseBenchTarget();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

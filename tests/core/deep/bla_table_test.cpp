@@ -15,15 +15,21 @@ using deep::BlaCoefficients;
 using deep::BlaTable;
 using deep::Complex;
 
-TEST(BlaTable, ARunIsTheStepsItSkips) {
-    DeepView v;
+// The reference orbit of c = i at zoom 1e100 and 3000 iterations, in doubles.
+std::vector<Complex<double>> OrbitOfI(DeepView& v) {
     v.iterations = 3000;
-    ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
+    EXPECT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
     const auto reference = DeepReference::Make(v);
     std::vector<Complex<double>> orbit;
     for (const DeepReference::Value& z : reference->Rebase()) {
         orbit.push_back({z.re.ToDouble(), z.im.ToDouble()});
     }
+    return orbit;
+}
+
+TEST(BlaTable, ARunIsTheStepsItSkips) {
+    DeepView v;
+    const std::vector<Complex<double>> orbit = OrbitOfI(v);
     const Complex<double> c{3e-101, -2e-101};
     const BlaTable<double> table(orbit, 1, 2, deep::Size(c));
     int steps = 0;
@@ -62,13 +68,7 @@ TEST(BlaTable, RunsStopBeforeRadiusTwoAndAtTheLimit) {
 
 TEST(BlaTable, PicturesSharingCoefficientsHaveTheirOwnRadii) {
     DeepView v;
-    v.iterations = 3000;
-    ASSERT_TRUE(ReadDeepView("0", "1", "1e100", 16, v));
-    const auto reference = DeepReference::Make(v);
-    std::vector<Complex<double>> orbit;
-    for (const DeepReference::Value& z : reference->Rebase()) {
-        orbit.push_back({z.re.ToDouble(), z.im.ToDouble()});
-    }
+    const std::vector<Complex<double>> orbit = OrbitOfI(v);
     const auto shared = std::make_shared<const BlaCoefficients<double>>(orbit, 1, 2);
     // The largest |c| first, then smaller ones whose runs reach further: each as if alone.
     int previous = -1;
