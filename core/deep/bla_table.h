@@ -163,8 +163,9 @@ class BlaCoefficients {
     std::vector<std::size_t> first_;  // where the runs from origin + 2 j begin; one more at the end
 };
 
-// The approximations of one picture: the shared coefficients, and the radii for its cSize (one
-// T per run, in the runs' order), the only part a picture makes.
+// The approximations of one picture: the shared coefficients, and the radii for its cSize. Each
+// run is kept with its radius, the runs from one start side by side (a lookup reads one place):
+// the coefficients are copied, 5 values of T a run, so that a pass finds what it needs together.
 template <typename T>
 class BlaTable {
   public:
@@ -175,7 +176,10 @@ class BlaTable {
              double epsilon = kBlaEpsilon)
         : coefficients_(std::move(coefficients)) {
         const BlaCoefficients<T>& co = *coefficients_;
-        radii_.resize(co.runs_.size());
+        records_.resize(co.runs_.size());
+        for (std::size_t r = 0; r < records_.size(); ++r) {
+            records_[r].run = co.runs_[r];
+        }
         std::vector<T> level, next;
         level.reserve(co.steps_.size());
         const T share(2 * epsilon / (co.p_ - 1));
@@ -200,7 +204,7 @@ class BlaTable {
                         next[i] = rx < r ? rx : r;
                     }
                 }
-                radii_[co.first_[i << k] + k] = join.inside ? next[i] : T(0);
+                records_[co.first_[i << k] + k].radius = join.inside ? next[i] : T(0);
             }
             std::swap(level, next);
         }
@@ -211,43 +215,56 @@ class BlaTable {
              double epsilon = kBlaEpsilon)
         : BlaTable(std::make_shared<const BlaCoefficients<T>>(orbit, origin, p), cSize, epsilon) {}
 
-    // The longest run from step m for a delta of Size at most size, of at most limit steps;
-    // null when no run of two steps or more is valid. steps gets its length.
-    const Run* Find(std::size_t m, const T& size, int limit, int& steps) const {
+    // The runs from one step: where they begin among the table's and how many (none where no
+    // run starts), what a caller may keep for the step to find them without the table's index.
+    struct Start {
+        std::uint64_t begin : 58, count : 6;
+    };
+    Start StartAt(std::size_t m) const {
         const BlaCoefficients<T>& co = *coefficients_;
         const std::size_t d = m - co.origin_;
         if (m < co.origin_ || d % 2 != 0 || d / 2 + 1 >= co.first_.size()) {
-            return nullptr;
+            return {0, 0};
         }
+        return {co.first_[d / 2], co.first_[d / 2 + 1] - co.first_[d / 2]};
+    }
+
+    // The longest run of those from one start for a delta of Size at most size, of at most
+    // limit steps; null when no run of two steps or more is valid. steps gets its length.
+    const Run* Find(Start start, const T& size, int limit, int& steps) const {
+        const Record* record = records_.data() + start.begin;
         const Run* found = nullptr;
-        const std::size_t end = co.first_[d / 2 + 1];
         int length = 2;
-        for (std::size_t r = co.first_[d / 2]; r != end; ++r, length *= 2) {
-            if (length > limit || !(size < radii_[r])) {
+        for (std::size_t k = 0; k < start.count; ++k, length *= 2) {
+            if (length > limit || !(size < record[k].radius)) {
                 break;
             }
-            found = &co.runs_[r];
+            found = &record[k].run;
             steps = length;
         }
         return found;
+    }
+    // The same of the runs from step m.
+    const Run* Find(std::size_t m, const T& size, int limit, int& steps) const {
+        return Find(StartAt(m), size, limit, steps);
     }
 
     static constexpr int kShortestRun = 2;
 
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
     T FirstRadius(std::size_t m) const {
-        const BlaCoefficients<T>& co = *coefficients_;
-        const std::size_t d = m - co.origin_;
-        if (m < co.origin_ || d % 2 != 0 || d / 2 + 1 >= co.first_.size() ||
-            co.first_[d / 2] == co.first_[d / 2 + 1]) {
-            return T(0);
-        }
-        return radii_[co.first_[d / 2]];
+        const Start start = StartAt(m);
+        return start.count == 0 ? T(0) : records_[start.begin].radius;
     }
 
   private:
+    struct Record {
+        T radius{};
+        Run run;
+    };
+
     std::shared_ptr<const BlaCoefficients<T>> coefficients_;
-    std::vector<T> radii_;
+    std::vector<Record> records_;
 };
 
 }  // namespace deep

@@ -1,9 +1,28 @@
 // Compiled once per instruction set by Highway; the best one is chosen at run time.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "core/deep/deep_lanes.h"
+
+#ifndef QUILVANE_DEEP_LANES_SCALAR
+#define QUILVANE_DEEP_LANES_SCALAR
+namespace quilvane_deep_lanes {
+
+// One lane as a scalar pass holds it.
+struct Lane {
+    deep::Complex<double> z, c, full;
+    std::int64_t m, end, i;
+};
+
+// The lane's passes other than plain steps, as the scalar pass takes them, until its next pass
+// is a plain step (false) or its orbit is done (true). Compiled once, outside the targets: the
+// same code for every one.
+bool ScalarPasses(const DeepLaneOrbits& o, Lane& l);
+
+}  // namespace quilvane_deep_lanes
+#endif
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "core/deep/deep_lanes.cpp"
@@ -21,8 +40,9 @@ constexpr int kCancelEvery = 1024;
 // Independent vectors in flight: one step's chain of products and gathers is long, and two
 // keep the units busy while each waits.
 constexpr int kGroups = 2;
+constexpr int kGroupLanes = kMaxDeepLanes / kGroups;
 
-using D = hn::CappedTag<double, kMaxDeepLanes / kGroups>;
+using D = hn::CappedTag<double, kGroupLanes>;
 using DI = hn::RebindToSigned<D>;
 using V = decltype(hn::Zero(D()));
 using VI = decltype(hn::Zero(DI()));
@@ -32,9 +52,11 @@ int LaneCountHere() {
     return static_cast<int>(kGroups * hn::Lanes(D()));
 }
 
-// One vector of lanes: its state in registers, and the reference value at m.
+// One vector of lanes: its state in registers, and what the reference holds at m (the value
+// and the radius) and at m + 1, gathered a step ahead so that no gather waits on the
+// step before it.
 struct Group {
-    V zr, zi, cr, ci, Zr, Zi, fr, fi;
+    V zr, zi, cr, ci, Zr, Zi, R, Zr1, Zi1, R1;
     VI m, end, i;
     M active;
 };
@@ -45,10 +67,64 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
     const std::size_t n = hn::Lanes(d);
     static_assert(DeepLaneOrbits::kWidth == 4);
     const double* values = o.values;
-    auto gather = [&](int field, VI at) {
-        return hn::GatherIndex(d, values + field, hn::ShiftLeft<2>(at));
+    // The value and radius at each lane's index. A vector gather of doubles costs more than the
+    // loads it stands for on the processors measured; where four values of an index make one
+    // vector, or half of one, each lane's index is loaded whole and the lanes transposed.
+    auto gather = [&](VI at, V& re, V& im, V& radius) {
+        alignas(64) std::int64_t index[kGroupLanes];
+        hn::Store(at, di, index);
+        auto slot = [&](std::size_t j) { return values + index[j] * DeepLaneOrbits::kWidth; };
+#if HWY_TARGET != HWY_SCALAR
+        constexpr std::size_t kLanes = hn::MaxLanes(D());
+#else
+        constexpr std::size_t kLanes = 1;
+#endif
+        if constexpr (kLanes == 4 || kLanes == 8) {
+#if HWY_TARGET != HWY_SCALAR
+            // Four vectors of one index (or two) each, then their even and odd values twice.
+            V q[4];
+            for (std::size_t k = 0; k < 4; ++k) {
+                if constexpr (kLanes == 4) {
+                    q[k] = hn::LoadU(d, slot(k));
+                } else {
+                    const hn::Half<D> half;
+                    q[k] = hn::Combine(d, hn::LoadU(half, slot(2 * k + 1)),
+                                       hn::LoadU(half, slot(2 * k)));
+                }
+            }
+            const V even01 = hn::ConcatEven(d, q[1], q[0]), odd01 = hn::ConcatOdd(d, q[1], q[0]);
+            const V even23 = hn::ConcatEven(d, q[3], q[2]), odd23 = hn::ConcatOdd(d, q[3], q[2]);
+            re = hn::ConcatEven(d, even23, even01);
+            radius = hn::ConcatOdd(d, even23, even01);
+            im = hn::ConcatEven(d, odd23, odd01);
+#endif
+        } else {
+            alignas(64) double r[kGroupLanes], i[kGroupLanes], c[kGroupLanes];
+            for (std::size_t j = 0; j < n; ++j) {
+                r[j] = slot(j)[DeepLaneOrbits::kRe];
+                i[j] = slot(j)[DeepLaneOrbits::kIm];
+                c[j] = slot(j)[DeepLaneOrbits::kRunRadius];
+            }
+            re = hn::Load(d, r);
+            im = hn::Load(d, i);
+            radius = hn::Load(d, c);
+        }
+    };
+    const VI one = hn::Set(di, 1), two = hn::Set(di, 2), limit = hn::Set(di, o.iterations);
+    const VI shortest = hn::Set(di, deep::BlaTable<double>::kShortestRun - 1);
+    const VI rebaseStart = hn::Set(di, o.rebaseStart), rebaseEnd = hn::Set(di, o.rebaseEnd);
+    // A lane rebased is at the rebasing orbit's start, whose value is 0.
+    const double* first = values + o.rebaseStart * DeepLaneOrbits::kWidth;
+    const V firstR = hn::Set(d, first[DeepLaneOrbits::kRunRadius]);
+    const V secondRe = hn::Set(d, first[DeepLaneOrbits::kWidth + DeepLaneOrbits::kRe]);
+    const V secondIm = hn::Set(d, first[DeepLaneOrbits::kWidth + DeepLaneOrbits::kIm]);
+    const V secondR = hn::Set(d, first[DeepLaneOrbits::kWidth + DeepLaneOrbits::kRunRadius]);
+    auto gatherAll = [&](Group& l) {
+        gather(l.m, l.Zr, l.Zi, l.R);
+        gather(hn::Add(l.m, one), l.Zr1, l.Zi1, l.R1);
     };
     Group g[kGroups];
+    V fr[kGroups], fi[kGroups];  // the last full values, of the lanes done
     for (int k = 0; k < kGroups; ++k) {
         const std::size_t at = k * n;
         g[k].zr = hn::Load(d, s.zRe + at);
@@ -59,91 +135,140 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         g[k].end = hn::Load(di, s.end + at);
         g[k].i = hn::Load(di, s.i + at);
         g[k].active = hn::RebindMask(d, hn::MaskFromVec(hn::Load(di, s.active + at)));
-        g[k].Zr = gather(DeepLaneOrbits::kRe, g[k].m);
-        g[k].Zi = gather(DeepLaneOrbits::kIm, g[k].m);
-        g[k].fr = g[k].zr;
-        g[k].fi = g[k].zi;
+        gatherAll(g[k]);
+        fr[k] = fi[k] = hn::Zero(d);
     }
-    const V two = hn::Set(d, 2.0), four = hn::Set(d, 4.0), zero = hn::Zero(d);
-    const VI one = hn::Set(di, 1), limit = hn::Set(di, o.iterations);
-    const VI shortest = hn::Set(di, o.shortestRun - 1);  // a run fits when more steps are left
-    const VI rebaseStart = hn::Set(di, o.rebaseStart), rebaseEnd = hn::Set(di, o.rebaseEnd);
-    // Every lane's state out, with the events of each group.
-    auto leave = [&](const M* events, std::int64_t kind) {
+    // Every lane's state out, with the lanes of each group that are done.
+    auto leave = [&](const M* done) {
         for (int k = 0; k < kGroups; ++k) {
             const std::size_t at = k * n;
             hn::Store(g[k].zr, d, s.zRe + at);
             hn::Store(g[k].zi, d, s.zIm + at);
-            hn::Store(g[k].fr, d, s.fullRe + at);
-            hn::Store(g[k].fi, d, s.fullIm + at);
+            hn::Store(fr[k], d, s.fullRe + at);
+            hn::Store(fi[k], d, s.fullIm + at);
             hn::Store(g[k].m, di, s.m + at);
             hn::Store(g[k].end, di, s.end + at);
             hn::Store(g[k].i, di, s.i + at);
-            const VI event = events == nullptr ? hn::Zero(di)
-                                               : hn::IfThenElseZero(hn::RebindMask(di, events[k]),
-                                                                    hn::Set(di, kind));
-            hn::Store(event, di, s.event + at);
+            const VI flags =
+                done == nullptr ? hn::Zero(di) : hn::VecFromMask(di, hn::RebindMask(di, done[k]));
+            hn::Store(flags, di, s.done + at);
         }
     };
-    // What the scalar pass would do other than a plain step: the reference ends, or an
-    // approximation may start.
+    // The lanes whose next pass is not a plain step: the reference ends, or an approximation may
+    // start.
     auto needsPass = [&](const Group& l) {
-        const V radius = gather(DeepLaneOrbits::kRunRadius, l.m);
         const V size = hn::Add(hn::Abs(l.zr), hn::Abs(l.zi));
-        const M ends = hn::RebindMask(d, hn::Gt(hn::Add(l.m, hn::Set(di, 2)), l.end));
+        const M ends = hn::RebindMask(d, hn::Gt(hn::Add(l.m, two), l.end));
         const M room = hn::RebindMask(d, hn::Gt(hn::Sub(limit, l.i), shortest));
-        return hn::And(l.active, hn::Or(ends, hn::And(hn::Lt(size, radius), room)));
+        return hn::And(l.active, hn::Or(ends, hn::And(hn::Lt(size, l.R), room)));
+    };
+    // The scalar passes of the lanes in `lanes`, in place; the lanes whose orbits they finished.
+    auto scalarPasses = [&](int k, M lanes) {
+        Group& l = g[k];
+        alignas(64) double zr[kGroupLanes], zi[kGroupLanes], cr[kGroupLanes], ci[kGroupLanes];
+        alignas(64) double full[2][kGroupLanes];
+        alignas(64) std::int64_t m[kGroupLanes], end[kGroupLanes], i[kGroupLanes];
+        alignas(64) std::int64_t which[kGroupLanes], finished[kGroupLanes];
+        hn::Store(l.zr, d, zr);
+        hn::Store(l.zi, d, zi);
+        hn::Store(l.cr, d, cr);
+        hn::Store(l.ci, d, ci);
+        hn::Store(fr[k], d, full[0]);
+        hn::Store(fi[k], d, full[1]);
+        hn::Store(l.m, di, m);
+        hn::Store(l.end, di, end);
+        hn::Store(l.i, di, i);
+        hn::Store(hn::VecFromMask(di, hn::RebindMask(di, lanes)), di, which);
+        for (std::size_t j = 0; j < n; ++j) {
+            finished[j] = 0;
+            if (which[j] == 0) {
+                continue;
+            }
+            Lane lane{{zr[j], zi[j]}, {cr[j], ci[j]}, {full[0][j], full[1][j]}, m[j], end[j], i[j]};
+            finished[j] = ScalarPasses(o, lane) ? -1 : 0;
+            zr[j] = lane.z.re;
+            zi[j] = lane.z.im;
+            full[0][j] = lane.full.re;
+            full[1][j] = lane.full.im;
+            m[j] = lane.m;
+            end[j] = lane.end;
+            i[j] = lane.i;
+        }
+        l.zr = hn::Load(d, zr);
+        l.zi = hn::Load(d, zi);
+        fr[k] = hn::Load(d, full[0]);
+        fi[k] = hn::Load(d, full[1]);
+        l.m = hn::Load(di, m);
+        l.end = hn::Load(di, end);
+        l.i = hn::Load(di, i);
+        gatherAll(l);
+        const M done = hn::RebindMask(d, hn::MaskFromVec(hn::Load(di, finished)));
+        l.active = hn::AndNot(done, l.active);
+        return done;
     };
     // One plain step: (2 Z + z) z + c, as DeltaStep and the sum after it, then the tests of the
     // scalar pass in its order; the lanes that escaped or reached the limit.
-    auto step = [&](Group& l) {
-        const V u = hn::Add(hn::Mul(two, l.Zr), l.zr), v = hn::Add(hn::Mul(two, l.Zi), l.zi);
+    const V twice = hn::Set(d, 2.0), four = hn::Set(d, 4.0), zero = hn::Zero(d);
+    auto step = [&](int k) {
+        Group& l = g[k];
+        // What the lane needs after this step, unless it rebases.
+        V Zr2, Zi2, R2;
+        gather(hn::Add(l.m, two), Zr2, Zi2, R2);
+        const V u = hn::Add(hn::Mul(twice, l.Zr), l.zr), v = hn::Add(hn::Mul(twice, l.Zi), l.zi);
         const V nr = hn::Add(hn::Sub(hn::Mul(u, l.zr), hn::Mul(v, l.zi)), l.cr);
         const V ni = hn::Add(hn::Add(hn::Mul(u, l.zi), hn::Mul(v, l.zr)), l.ci);
-        const VI next = hn::Add(l.m, one);
-        const V Zr1 = gather(DeepLaneOrbits::kRe, next), Zi1 = gather(DeepLaneOrbits::kIm, next);
-        l.fr = hn::Add(Zr1, nr);
-        l.fi = hn::Add(Zi1, ni);
-        const V fullNorm = hn::Add(hn::Mul(l.fr, l.fr), hn::Mul(l.fi, l.fi));
+        fr[k] = hn::Add(l.Zr1, nr);
+        fi[k] = hn::Add(l.Zi1, ni);
+        const V fullNorm = hn::Add(hn::Mul(fr[k], fr[k]), hn::Mul(fi[k], fi[k]));
         const VI count = hn::Add(l.i, one);
         const M done = hn::And(
             l.active,
             hn::Or(hn::Gt(fullNorm, four), hn::RebindMask(d, hn::Gt(hn::Add(count, one), limit))));
-        const M rebase = hn::Lt(fullNorm, hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni)));
+        // Only an active lane moves, and one that rebases goes to the rebasing orbit's start.
+        const M rebase =
+            hn::And(l.active, hn::Lt(fullNorm, hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni))));
+        const M moves = hn::AndNot(rebase, l.active);
         const auto rebaseI = hn::RebindMask(di, rebase);
-        const auto activeI = hn::RebindMask(di, l.active);
-        l.zr = hn::IfThenElse(l.active, hn::IfThenElse(rebase, l.fr, nr), l.zr);
-        l.zi = hn::IfThenElse(l.active, hn::IfThenElse(rebase, l.fi, ni), l.zi);
-        l.m = hn::IfThenElse(activeI, hn::IfThenElse(rebaseI, rebaseStart, next), l.m);
-        l.end = hn::IfThenElse(activeI, hn::IfThenElse(rebaseI, rebaseEnd, l.end), l.end);
-        l.i = hn::IfThenElse(activeI, count, l.i);
-        // The rebasing orbit starts at 0.
-        l.Zr = hn::IfThenElse(l.active, hn::IfThenElse(rebase, zero, Zr1), l.Zr);
-        l.Zi = hn::IfThenElse(l.active, hn::IfThenElse(rebase, zero, Zi1), l.Zi);
+        const auto movesI = hn::RebindMask(di, moves);
+        l.zr = hn::IfThenElse(rebase, fr[k], hn::IfThenElse(moves, nr, l.zr));
+        l.zi = hn::IfThenElse(rebase, fi[k], hn::IfThenElse(moves, ni, l.zi));
+        l.m = hn::IfThenElse(rebaseI, rebaseStart, hn::IfThenElse(movesI, hn::Add(l.m, one), l.m));
+        l.end = hn::IfThenElse(rebaseI, rebaseEnd, l.end);
+        l.i = hn::IfThenElse(hn::RebindMask(di, l.active), count, l.i);
+        l.Zr = hn::IfThenElse(rebase, zero, hn::IfThenElse(moves, l.Zr1, l.Zr));
+        l.Zi = hn::IfThenElse(rebase, zero, hn::IfThenElse(moves, l.Zi1, l.Zi));
+        l.R = hn::IfThenElse(rebase, firstR, hn::IfThenElse(moves, l.R1, l.R));
+        l.Zr1 = hn::IfThenElse(rebase, secondRe, hn::IfThenElse(moves, Zr2, l.Zr1));
+        l.Zi1 = hn::IfThenElse(rebase, secondIm, hn::IfThenElse(moves, Zi2, l.Zi1));
+        l.R1 = hn::IfThenElse(rebase, secondR, hn::IfThenElse(moves, R2, l.R1));
         return done;
     };
     for (int pass = 1;; ++pass) {
         if (pass % kCancelEvery == 0 && cancel != nullptr &&
             cancel->load(std::memory_order_relaxed)) {
-            leave(nullptr, 0);
+            leave(nullptr);
             return false;
         }
-        M events[kGroups];
+        M done[kGroups];
         bool any = false;
         for (int k = 0; k < kGroups; ++k) {
-            events[k] = needsPass(g[k]);
-            any = any || !hn::AllFalse(d, events[k]);
+            done[k] = hn::FirstN(d, 0);
+            const M passes = needsPass(g[k]);
+            if (!hn::AllFalse(d, passes)) {
+                done[k] = scalarPasses(k, passes);
+                any = any || !hn::AllFalse(d, done[k]);
+            }
         }
         if (any) {
-            leave(events, DeepLaneState::kPass);
+            leave(done);
             return true;
         }
         for (int k = 0; k < kGroups; ++k) {
-            events[k] = step(g[k]);
-            any = any || !hn::AllFalse(d, events[k]);
+            done[k] = step(k);
+            any = any || !hn::AllFalse(d, done[k]);
         }
         if (any) {
-            leave(events, DeepLaneState::kDone);
+            leave(done);
             return true;
         }
     }
@@ -157,6 +282,49 @@ HWY_AFTER_NAMESPACE();
 namespace quilvane_deep_lanes {
 HWY_EXPORT(LaneCountHere);
 HWY_EXPORT(RunLanesHere);
+
+bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
+    using C = deep::Complex<double>;
+    using Table = deep::BlaTable<double>;
+    auto at = [&](std::int64_t m) { return o.values + m * DeepLaneOrbits::kWidth; };
+    auto value = [&](std::int64_t m) {
+        return C{at(m)[DeepLaneOrbits::kRe], at(m)[DeepLaneOrbits::kIm]};
+    };
+    for (;;) {
+        if (l.m + 1 >= l.end) {  // the reference ends: on from the start of the rebasing one
+            l.z = value(l.m) + l.z;
+            l.m = o.rebaseStart;
+            l.end = o.rebaseEnd;
+        }
+        const Table* table = l.end == o.rebaseEnd ? o.rebaseTable : o.startTable;
+        // Whether a run is valid, from what the lanes read of the step anyway.
+        const double size = deep::Size(l.z);
+        if (table == nullptr || !(size < at(l.m)[DeepLaneOrbits::kRunRadius]) ||
+            o.iterations - l.i < Table::kShortestRun) {
+            return false;
+        }
+        int steps = 1;
+        const Table::Run* run =
+            table->Find(std::bit_cast<Table::Start>(at(l.m)[DeepLaneOrbits::kRunStart]), size,
+                        static_cast<int>(o.iterations - l.i), steps);
+        if (run == nullptr) {
+            return false;
+        }
+        l.z = run->a * l.z + run->b * l.c;
+        l.m += steps;
+        l.i += steps;
+        l.full = value(l.m) + l.z;
+        if (l.full.re * l.full.re + l.full.im * l.full.im > 4 || l.i >= o.iterations) {
+            return true;
+        }
+        if (deep::Norm(l.full) < deep::Norm(l.z)) {
+            l.z = l.full;
+            l.m = o.rebaseStart;
+            l.end = o.rebaseEnd;
+        }
+    }
+}
+
 }  // namespace quilvane_deep_lanes
 
 int DeepLaneCount() {

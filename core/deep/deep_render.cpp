@@ -4,6 +4,7 @@
 #include "core/deep/deep_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -14,10 +15,6 @@
 
 namespace {
 
-// Plain steps a pixel takes in a row on its own before it goes back to the lanes: near the
-// edge of the approximations' reach runs and single steps alternate, and each run would stop
-// every lane.
-constexpr int kPlainStepsToLanes = 16;
 // Spacing below which a double's squares of the deltas underflow: the deltas go wide.
 constexpr double kWideSpacing = 1e-280;
 // Steps of one pixel between two looks at the cancel flag.
@@ -146,18 +143,22 @@ struct Orbits {
     }
 
     // For the lanes (exponent 2, double deltas): both orbits end to end with where a run may
-    // start (DeepLaneOrbits); empty otherwise.
+    // start, and one index more (DeepLaneOrbits); empty otherwise.
     std::vector<double> lanes;
 
     void MakeLanes() {
-        lanes.reserve(4 * (start.size() + rebase.size()));
+        lanes.reserve(DeepLaneOrbits::kWidth * (start.size() + rebase.size() + 1));
         for (const auto& [orbit, table] :
              {std::pair{&start, startTable.get()}, std::pair{&rebase, rebaseTable.get()}}) {
             for (std::size_t m = 0; m < orbit->size(); ++m) {
                 const double radius = table != nullptr ? table->FirstRadius(m) : 0.0;
-                lanes.insert(lanes.end(), {(*orbit)[m].re, (*orbit)[m].im, radius, 0.0});
+                const BlaTable<double>::Start runs =
+                    table != nullptr ? table->StartAt(m) : BlaTable<double>::Start{0, 0};
+                lanes.insert(lanes.end(),
+                             {(*orbit)[m].re, (*orbit)[m].im, radius, std::bit_cast<double>(runs)});
             }
         }
+        lanes.insert(lanes.end(), DeepLaneOrbits::kWidth, 0.0);  // read a step ahead of the end
     }
 };
 
@@ -290,74 +291,48 @@ class DeepRun final : public DeepPicture::Columns {
         return true;
     }
 
-    // Column x on the lanes: each lane takes the next pixel of the column when its own is done,
-    // and the pixels' passes other than plain steps are the scalar ones.
+    // Column x on the lanes: each lane takes the next pixel of the column when its own is done.
     bool LaneColumn(int x, double* values) const {
         const std::int64_t rebaseStart = static_cast<std::int64_t>(orbits_.start.size());
-        const DeepLaneOrbits lanes{
-            orbits_.lanes.data(), rebaseStart,
-            static_cast<std::int64_t>(orbits_.lanes.size() / DeepLaneOrbits::kWidth),
-            kernel_.iterations, BlaTable<double>::kShortestRun};
+        const DeepLaneOrbits lanes{orbits_.lanes.data(),
+                                   rebaseStart,
+                                   rebaseStart + static_cast<std::int64_t>(orbits_.rebase.size()),
+                                   kernel_.iterations,
+                                   orbits_.startTable.get(),
+                                   orbits_.rebaseTable.get()};
         DeepLaneState state{};
         Pixel<double> pixels[kMaxDeepLanes];
         int rows[kMaxDeepLanes];
         int nextRow = 0;
-        auto base = [&](const Pixel<double>& p) {
-            return p.rebased || orbits_.start.empty() ? rebaseStart : 0;
-        };
-        // Scalar passes until the lane's pixel needs only plain steps, taking the next pixels as
-        // they are done; false after a cancel.
-        auto settle = [&](int l) {
-            for (int plainSteps = 0;;) {
-                Pixel<double>& p = pixels[l];
-                if (rows[l] < 0) {
-                    if (nextRow >= height_) {
-                        state.active[l] = 0;
-                        state.m[l] = rebaseStart;  // still gathered from
-                        state.end[l] = lanes.rebaseEnd;
-                        return true;
-                    }
-                    rows[l] = nextRow++;
-                    p = Start(x, rows[l]);
-                }
-                const std::int64_t at = base(p) + static_cast<std::int64_t>(p.m);
-                const std::int64_t end =
-                    base(p) + static_cast<std::int64_t>(p.Orbit(orbits_).size());
-                const bool mayRun =
-                    deep::Size(p.z) <
-                        orbits_.lanes[at * DeepLaneOrbits::kWidth + DeepLaneOrbits::kRunRadius] &&
-                    kernel_.iterations - p.i >= BlaTable<double>::kShortestRun;
-                if (at + 1 < end && !mayRun && plainSteps >= kPlainStepsToLanes) {
-                    state.zRe[l] = p.z.re;
-                    state.zIm[l] = p.z.im;
-                    state.cRe[l] = p.c.re;
-                    state.cIm[l] = p.c.im;
-                    state.m[l] = at;
-                    state.end[l] = end;
-                    state.i[l] = p.i;
-                    state.active[l] = -1;
-                    return true;
-                }
-                const int before = p.i;
-                const int count = p.template Pass<PowerRule::Square>(orbits_, kernel_, cancel_);
-                if (count == -2) {
-                    return false;
-                }
-                plainSteps = p.i == before + 1 ? plainSteps + 1 : 0;
-                if (count != -1) {
-                    values[rows[l]] = FinalValue(count, p.re, p.im, kernel_);
-                    rows[l] = -1;
-                    plainSteps = 0;
-                }
+        // The lane's next pixel, or the lane left idle at the end of the column.
+        auto take = [&](int l) {
+            state.done[l] = 0;
+            if (nextRow >= height_) {
+                state.active[l] = 0;
+                state.m[l] = rebaseStart;  // still gathered from
+                state.end[l] = lanes.rebaseEnd;
+                return;
             }
+            rows[l] = nextRow++;
+            const Pixel<double>& p = pixels[l] = Start(x, rows[l]);
+            const std::int64_t base = orbits_.start.empty() ? rebaseStart : 0;
+            state.zRe[l] = p.z.re;
+            state.zIm[l] = p.z.im;
+            state.cRe[l] = p.c.re;
+            state.cIm[l] = p.c.im;
+            state.m[l] = base + static_cast<std::int64_t>(p.m);
+            state.end[l] = base + static_cast<std::int64_t>(p.Orbit(orbits_).size());
+            state.i[l] = 0;
+            state.active[l] = -1;
         };
         const int count = DeepLaneCount();
         for (int l = 0; l < kMaxDeepLanes; ++l) {
-            rows[l] = l < count ? -1 : height_;
-            state.m[l] = rebaseStart;
-            state.end[l] = lanes.rebaseEnd;
-            if (l < count && !settle(l)) {
-                return false;
+            if (l < count) {
+                take(l);
+            } else {
+                state.active[l] = 0;
+                state.m[l] = rebaseStart;
+                state.end[l] = lanes.rebaseEnd;
             }
         }
         for (;;) {
@@ -372,32 +347,25 @@ class DeepRun final : public DeepPicture::Columns {
                 return false;
             }
             for (int l = 0; l < count; ++l) {
-                if (state.active[l] == 0 || state.event[l] == DeepLaneState::kNone) {
+                if (state.active[l] == 0 || state.done[l] == 0) {
                     continue;
                 }
                 Pixel<double>& p = pixels[l];
-                p.rebased = state.end[l] == lanes.rebaseEnd;
-                p.m = static_cast<std::size_t>(state.m[l] - base(p));
-                p.i = static_cast<int>(state.i[l]);
-                p.z = {state.zRe[l], state.zIm[l]};
-                if (state.event[l] == DeepLaneState::kDone) {
-                    p.re = state.fullRe[l];
-                    p.im = state.fullIm[l];
-                    int value = p.i;
-                    if (p.re * p.re + p.im * p.im > 4) {
-                        value = FinishEscapedOrbit<PowerRule::Square>(p.re, p.im, p.cr, p.ci, p.i,
-                                                                      1, kernel_, cancel_);
-                        if (value == -2) {
-                            return false;
-                        }
+                p.re = state.fullRe[l];
+                p.im = state.fullIm[l];
+                int value = static_cast<int>(state.i[l]);
+                if (p.re * p.re + p.im * p.im > 4) {
+                    value = FinishEscapedOrbit<PowerRule::Square>(p.re, p.im, p.cr, p.ci, value, 1,
+                                                                  kernel_, cancel_);
+                    if (value == -2) {
+                        return false;
                     }
-                    values[rows[l]] = FinalValue(value, p.re, p.im, kernel_);
-                    rows[l] = -1;
                 }
-                state.event[l] = DeepLaneState::kNone;
-                if (!settle(l)) {
-                    return false;
-                }
+                values[rows[l]] = FinalValue(value, p.re, p.im, kernel_);
+                take(l);
+            }
+            if (Cancelled(cancel_)) {
+                return false;
             }
         }
     }
