@@ -208,7 +208,7 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
     };
     // One plain step: (2 Z + z) z + c, as DeltaStep and the sum after it, then the tests of the
     // scalar pass in its order; the lanes that escaped or reached the limit.
-    const V twice = hn::Set(d, 2.0), four = hn::Set(d, 4.0), zero = hn::Zero(d);
+    const V twice = hn::Set(d, 2.0), four = hn::Set(d, 4.0);
     auto step = [&](int k) {
         Group& l = g[k];
         // What the lane needs after this step, unless it rebases.
@@ -224,23 +224,22 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         const M done = hn::And(
             l.active,
             hn::Or(hn::Gt(fullNorm, four), hn::RebindMask(d, hn::Gt(hn::Add(count, one), limit))));
-        // Only an active lane moves, and one that rebases goes to the rebasing orbit's start.
+        // A lane that rebases goes to the rebasing orbit's start, and so does every idle lane:
+        // it stays there, following the reference from 0, which no test of it looks at.
         const M rebase =
-            hn::And(l.active, hn::Lt(fullNorm, hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni))));
-        const M moves = hn::AndNot(rebase, l.active);
+            hn::Or(hn::Not(l.active), hn::Lt(fullNorm, hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni))));
         const auto rebaseI = hn::RebindMask(di, rebase);
-        const auto movesI = hn::RebindMask(di, moves);
-        l.zr = hn::IfThenElse(rebase, fr[k], hn::IfThenElse(moves, nr, l.zr));
-        l.zi = hn::IfThenElse(rebase, fi[k], hn::IfThenElse(moves, ni, l.zi));
-        l.m = hn::IfThenElse(rebaseI, rebaseStart, hn::IfThenElse(movesI, hn::Add(l.m, one), l.m));
+        l.zr = hn::IfThenElse(rebase, fr[k], nr);
+        l.zi = hn::IfThenElse(rebase, fi[k], ni);
+        l.m = hn::IfThenElse(rebaseI, rebaseStart, hn::Add(l.m, one));
         l.end = hn::IfThenElse(rebaseI, rebaseEnd, l.end);
-        l.i = hn::IfThenElse(hn::RebindMask(di, l.active), count, l.i);
-        l.Zr = hn::IfThenElse(rebase, zero, hn::IfThenElse(moves, l.Zr1, l.Zr));
-        l.Zi = hn::IfThenElse(rebase, zero, hn::IfThenElse(moves, l.Zi1, l.Zi));
-        l.R = hn::IfThenElse(rebase, firstR, hn::IfThenElse(moves, l.R1, l.R));
-        l.Zr1 = hn::IfThenElse(rebase, secondRe, hn::IfThenElse(moves, Zr2, l.Zr1));
-        l.Zi1 = hn::IfThenElse(rebase, secondIm, hn::IfThenElse(moves, Zi2, l.Zi1));
-        l.R1 = hn::IfThenElse(rebase, secondR, hn::IfThenElse(moves, R2, l.R1));
+        l.i = count;
+        l.Zr = hn::IfThenZeroElse(rebase, l.Zr1);
+        l.Zi = hn::IfThenZeroElse(rebase, l.Zi1);
+        l.R = hn::IfThenElse(rebase, firstR, l.R1);
+        l.Zr1 = hn::IfThenElse(rebase, secondRe, Zr2);
+        l.Zi1 = hn::IfThenElse(rebase, secondIm, Zi2);
+        l.R1 = hn::IfThenElse(rebase, secondR, R2);
         return done;
     };
     for (int pass = 1;; ++pass) {

@@ -36,7 +36,9 @@ struct DeepLaneState {
     alignas(64) double cRe[kMaxDeepLanes], cIm[kMaxDeepLanes];
     alignas(64) double fullRe[kMaxDeepLanes], fullIm[kMaxDeepLanes];
     alignas(64) std::int64_t m[kMaxDeepLanes], end[kMaxDeepLanes], i[kMaxDeepLanes];
-    alignas(64) std::int64_t active[kMaxDeepLanes];  // all bits set: the lane holds a pixel
+    // All bits set: the lane holds a pixel. An idle lane must hold z = c = 0 at the rebasing
+    // orbit's start: it steps with the others, rebased every step, and is never looked at.
+    alignas(64) std::int64_t active[kMaxDeepLanes];
     // All bits set: escaped or at the limit after a pass; (fullRe, fullIm) and i are its end.
     alignas(64) std::int64_t done[kMaxDeepLanes];
 };

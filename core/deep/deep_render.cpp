@@ -56,6 +56,32 @@ std::vector<DeepReference::Value> ReferenceOrbit(const MpReal& startX, const MpR
     std::vector<DeepReference::Value> orbit;
     orbit.reserve(static_cast<std::size_t>(std::min(steps, 1 << 20)) + 1);
     orbit.push_back({Wide(x), Wide(y)});
+    if (multiplications == 1) {
+        // z^2 + c as (x^2 - y^2, 2xy) + c, the squares kept from the test of radius 2 before
+        // it: the same values as the general rule's (2xy is twice the rounded xy, which the
+        // fused xy + round(xy) rounds to), in a third of its products.
+        MpReal xx(bits), yy(bits), xy(bits);
+        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+        for (int n = 0; n < steps; ++n) {
+            if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
+                return orbit;
+            }
+            mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+            mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+            mpfr_add(x.get(), x.get(), cX.get(), MPFR_RNDN);
+            mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+            mpfr_add(y.get(), y.get(), cY.get(), MPFR_RNDN);
+            orbit.push_back({Wide(x), Wide(y)});
+            mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+            mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+            mpfr_add(norm.get(), xx.get(), yy.get(), MPFR_RNDN);
+            if (mpfr_cmp_ui(norm.get(), 4) > 0) {
+                break;
+            }
+        }
+        return orbit;
+    }
     for (int n = 0; n < steps; ++n) {
         if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
             return orbit;
@@ -304,13 +330,18 @@ class DeepRun final : public DeepPicture::Columns {
         Pixel<double> pixels[kMaxDeepLanes];
         int rows[kMaxDeepLanes];
         int nextRow = 0;
+        // A lane without a pixel still steps, along the reference from 0 (DeepLaneState).
+        auto idle = [&](int l) {
+            state.active[l] = 0;
+            state.zRe[l] = state.zIm[l] = state.cRe[l] = state.cIm[l] = 0;
+            state.m[l] = rebaseStart;
+            state.end[l] = lanes.rebaseEnd;
+        };
         // The lane's next pixel, or the lane left idle at the end of the column.
         auto take = [&](int l) {
             state.done[l] = 0;
             if (nextRow >= height_) {
-                state.active[l] = 0;
-                state.m[l] = rebaseStart;  // still gathered from
-                state.end[l] = lanes.rebaseEnd;
+                idle(l);
                 return;
             }
             rows[l] = nextRow++;
@@ -330,9 +361,7 @@ class DeepRun final : public DeepPicture::Columns {
             if (l < count) {
                 take(l);
             } else {
-                state.active[l] = 0;
-                state.m[l] = rebaseStart;
-                state.end[l] = lanes.rebaseEnd;
+                idle(l);
             }
         }
         for (;;) {
