@@ -163,12 +163,15 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         return hn::And(l.active, hn::Or(ends, hn::And(hn::Lt(size, l.R), room)));
     };
     // The scalar passes of the lanes in `lanes`, in place; the lanes whose orbits they finished.
+    // Each lane changed is blended into the vectors on its own, what it reads of the reference
+    // too: the other lanes stay in registers.
+    const VI iota = hn::Iota(di, 0);
     auto scalarPasses = [&](int k, M lanes) {
         Group& l = g[k];
         alignas(64) double zr[kGroupLanes], zi[kGroupLanes], cr[kGroupLanes], ci[kGroupLanes];
         alignas(64) double full[2][kGroupLanes];
         alignas(64) std::int64_t m[kGroupLanes], end[kGroupLanes], i[kGroupLanes];
-        alignas(64) std::int64_t which[kGroupLanes], finished[kGroupLanes];
+        alignas(64) std::int64_t which[kGroupLanes];
         hn::Store(l.zr, d, zr);
         hn::Store(l.zi, d, zi);
         hn::Store(l.cr, d, cr);
@@ -179,30 +182,35 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         hn::Store(l.end, di, end);
         hn::Store(l.i, di, i);
         hn::Store(hn::VecFromMask(di, hn::RebindMask(di, lanes)), di, which);
+        M done = hn::FirstN(d, 0);
         for (std::size_t j = 0; j < n; ++j) {
-            finished[j] = 0;
             if (which[j] == 0) {
                 continue;
             }
             Lane lane{{zr[j], zi[j]}, {cr[j], ci[j]}, {full[0][j], full[1][j]}, m[j], end[j], i[j]};
-            finished[j] = ScalarPasses(o, lane) ? -1 : 0;
-            zr[j] = lane.z.re;
-            zi[j] = lane.z.im;
-            full[0][j] = lane.full.re;
-            full[1][j] = lane.full.im;
-            m[j] = lane.m;
-            end[j] = lane.end;
-            i[j] = lane.i;
+            const bool finished = ScalarPasses(o, lane);
+            const auto oneI = hn::Eq(iota, hn::Set(di, static_cast<std::int64_t>(j)));
+            const M one = hn::RebindMask(d, oneI);
+            auto put = [&](V& v, double value) { v = hn::IfThenElse(one, hn::Set(d, value), v); };
+            put(l.zr, lane.z.re);
+            put(l.zi, lane.z.im);
+            put(fr[k], lane.full.re);
+            put(fi[k], lane.full.im);
+            l.m = hn::IfThenElse(oneI, hn::Set(di, lane.m), l.m);
+            l.end = hn::IfThenElse(oneI, hn::Set(di, lane.end), l.end);
+            l.i = hn::IfThenElse(oneI, hn::Set(di, lane.i), l.i);
+            const double* at = values + lane.m * DeepLaneOrbits::kWidth;
+            const double* next = at + DeepLaneOrbits::kWidth;
+            put(l.Zr, at[DeepLaneOrbits::kRe]);
+            put(l.Zi, at[DeepLaneOrbits::kIm]);
+            put(l.R, at[DeepLaneOrbits::kRunRadius]);
+            put(l.Zr1, next[DeepLaneOrbits::kRe]);
+            put(l.Zi1, next[DeepLaneOrbits::kIm]);
+            put(l.R1, next[DeepLaneOrbits::kRunRadius]);
+            if (finished) {
+                done = hn::Or(done, one);
+            }
         }
-        l.zr = hn::Load(d, zr);
-        l.zi = hn::Load(d, zi);
-        fr[k] = hn::Load(d, full[0]);
-        fi[k] = hn::Load(d, full[1]);
-        l.m = hn::Load(di, m);
-        l.end = hn::Load(di, end);
-        l.i = hn::Load(di, i);
-        gatherAll(l);
-        const M done = hn::RebindMask(d, hn::MaskFromVec(hn::Load(di, finished)));
         l.active = hn::AndNot(done, l.active);
         return done;
     };
