@@ -5,8 +5,9 @@
 // against the start of a reference that begins at 0 (the Mandelbrot reference itself; for a
 // Julia set a second one from the critical point 0), so one reference serves every pixel.
 // Runs of steps are skipped by bilinear approximation within radii for epsilon 2^-53
-// (bla_table.h), and for exponent 2 in doubles the single steps between runs go on vector
-// lanes (deep_lanes.h); every method gives the same values for any number of workers.
+// (bla_table.h), and for exponent 2 in doubles the pixels go on vector lanes, the single steps
+// in vectors and each lane's runs by its own scalar passes in place (deep_lanes.h); every method
+// gives the same values for any number of workers.
 //
 // A pixel's value is the double kernel's rule (kernel.h): the count with the five steps after
 // leaving radius 2, and, for exponent 2, the smooth value of the final z. The steps after
@@ -92,8 +93,8 @@ class DeepReference {
 
 // How the deltas are stepped: Plain is perturbation alone, one step at a time (the measure the
 // others are held to); Bla skips runs of steps by bilinear approximation (bla_table.h);
-// BlaLanes, the same values, takes the steps between runs of exponent 2 in double deltas on
-// vector lanes (deep_lanes.h).
+// BlaLanes, the same values, puts the pixels of exponent 2 in double deltas on vector lanes
+// (deep_lanes.h).
 enum class DeepMethod { Plain, Bla, BlaLanes };
 
 // The reference orbits and the pixels' offsets of one deep picture of width x height, then any
