@@ -81,22 +81,35 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
 #endif
         if constexpr (kLanes == 4 || kLanes == 8) {
 #if HWY_TARGET != HWY_SCALAR
-            // Four vectors of one index (or two) each, then their even and odd values twice.
             V q[4];
-            for (std::size_t k = 0; k < 4; ++k) {
-                if constexpr (kLanes == 4) {
+            if constexpr (kLanes == 4) {
+                // One vector an index: interleaved in pairs within halves, then the halves put
+                // together.
+                for (std::size_t k = 0; k < 4; ++k) {
                     q[k] = hn::LoadU(d, slot(k));
-                } else {
-                    const hn::Half<D> half;
+                }
+                const V reR01 = hn::InterleaveLower(d, q[0], q[1]);
+                const V reR23 = hn::InterleaveLower(d, q[2], q[3]);
+                const V im01 = hn::InterleaveUpper(d, q[0], q[1]);
+                const V im23 = hn::InterleaveUpper(d, q[2], q[3]);
+                re = hn::ConcatLowerLower(d, reR23, reR01);
+                radius = hn::ConcatUpperUpper(d, reR23, reR01);
+                im = hn::ConcatLowerLower(d, im23, im01);
+            } else {
+                // Two indices a vector, then their even and odd values twice.
+                const hn::Half<D> half;
+                for (std::size_t k = 0; k < 4; ++k) {
                     q[k] = hn::Combine(d, hn::LoadU(half, slot(2 * k + 1)),
                                        hn::LoadU(half, slot(2 * k)));
                 }
+                const V even01 = hn::ConcatEven(d, q[1], q[0]);
+                const V odd01 = hn::ConcatOdd(d, q[1], q[0]);
+                const V even23 = hn::ConcatEven(d, q[3], q[2]);
+                const V odd23 = hn::ConcatOdd(d, q[3], q[2]);
+                re = hn::ConcatEven(d, even23, even01);
+                radius = hn::ConcatOdd(d, even23, even01);
+                im = hn::ConcatEven(d, odd23, odd01);
             }
-            const V even01 = hn::ConcatEven(d, q[1], q[0]), odd01 = hn::ConcatOdd(d, q[1], q[0]);
-            const V even23 = hn::ConcatEven(d, q[3], q[2]), odd23 = hn::ConcatOdd(d, q[3], q[2]);
-            re = hn::ConcatEven(d, even23, even01);
-            radius = hn::ConcatOdd(d, even23, even01);
-            im = hn::ConcatEven(d, odd23, odd01);
 #endif
         } else {
             alignas(64) double r[kGroupLanes], i[kGroupLanes], c[kGroupLanes];
