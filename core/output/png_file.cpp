@@ -76,6 +76,11 @@ bool EncodeRows(png_structp png, png_infop info, PngIo& io, png_bytepp rows, int
     if (textCount > 0) {
         png_set_text(png, info, text, textCount);
     }
+    // The fastest deflate and no row filter: on our pictures (bands of few colours, repeated) it
+    // wrote a 1280 x 1024 deep frame in 48 ms where the defaults took 242, and the files came
+    // out 25 % smaller to 10 % larger, smooth colouring and blur the larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_bgr(png);
     png_write_image(png, rows);
