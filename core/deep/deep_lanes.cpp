@@ -57,7 +57,7 @@ int LaneCountHere() {
 // step before it.
 struct Group {
     V zr, zi, cr, ci, Zr, Zi, R, Zr1, Zi1, R1;
-    VI m, end, i;
+    VI m, i;  // the orbit m is on (and so where it ends) follows from m
     M active;
 };
 
@@ -126,6 +126,10 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
     const VI one = hn::Set(di, 1), two = hn::Set(di, 2), limit = hn::Set(di, o.iterations);
     const VI shortest = hn::Set(di, deep::BlaTable<double>::kShortestRun - 1);
     const VI rebaseStart = hn::Set(di, o.rebaseStart), rebaseEnd = hn::Set(di, o.rebaseEnd);
+    // Where the orbit of index m ends: the start orbit at the rebasing one's start.
+    auto endOf = [&](VI m) {
+        return hn::IfThenElse(hn::Lt(m, rebaseStart), rebaseStart, rebaseEnd);
+    };
     // A lane rebased is at the rebasing orbit's start, whose value is 0.
     const double* first = values + o.rebaseStart * DeepLaneOrbits::kWidth;
     const V firstR = hn::Set(d, first[DeepLaneOrbits::kRunRadius]);
@@ -145,7 +149,6 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         g[k].cr = hn::Load(d, s.cRe + at);
         g[k].ci = hn::Load(d, s.cIm + at);
         g[k].m = hn::Load(di, s.m + at);
-        g[k].end = hn::Load(di, s.end + at);
         g[k].i = hn::Load(di, s.i + at);
         g[k].active = hn::RebindMask(d, hn::MaskFromVec(hn::Load(di, s.active + at)));
         gatherAll(g[k]);
@@ -160,7 +163,6 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
             hn::Store(fr[k], d, s.fullRe + at);
             hn::Store(fi[k], d, s.fullIm + at);
             hn::Store(g[k].m, di, s.m + at);
-            hn::Store(g[k].end, di, s.end + at);
             hn::Store(g[k].i, di, s.i + at);
             const VI flags =
                 done == nullptr ? hn::Zero(di) : hn::VecFromMask(di, hn::RebindMask(di, done[k]));
@@ -171,7 +173,7 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
     // start.
     auto needsPass = [&](const Group& l) {
         const V size = hn::Add(hn::Abs(l.zr), hn::Abs(l.zi));
-        const M ends = hn::RebindMask(d, hn::Gt(hn::Add(l.m, two), l.end));
+        const M ends = hn::RebindMask(d, hn::Gt(hn::Add(l.m, two), endOf(l.m)));
         const M room = hn::RebindMask(d, hn::Gt(hn::Sub(limit, l.i), shortest));
         return hn::And(l.active, hn::Or(ends, hn::And(hn::Lt(size, l.R), room)));
     };
@@ -192,7 +194,7 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         hn::Store(fr[k], d, full[0]);
         hn::Store(fi[k], d, full[1]);
         hn::Store(l.m, di, m);
-        hn::Store(l.end, di, end);
+        hn::Store(endOf(l.m), di, end);
         hn::Store(l.i, di, i);
         hn::Store(hn::VecFromMask(di, hn::RebindMask(di, lanes)), di, which);
         M done = hn::FirstN(d, 0);
@@ -210,7 +212,6 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
             put(fr[k], lane.full.re);
             put(fi[k], lane.full.im);
             l.m = hn::IfThenElse(oneI, hn::Set(di, lane.m), l.m);
-            l.end = hn::IfThenElse(oneI, hn::Set(di, lane.end), l.end);
             l.i = hn::IfThenElse(oneI, hn::Set(di, lane.i), l.i);
             const double* at = values + lane.m * DeepLaneOrbits::kWidth;
             const double* next = at + DeepLaneOrbits::kWidth;
@@ -253,7 +254,6 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         l.zr = hn::IfThenElse(rebase, fr[k], nr);
         l.zi = hn::IfThenElse(rebase, fi[k], ni);
         l.m = hn::IfThenElse(rebaseI, rebaseStart, hn::Add(l.m, one));
-        l.end = hn::IfThenElse(rebaseI, rebaseEnd, l.end);
         l.i = count;
         l.Zr = hn::IfThenZeroElse(rebase, l.Zr1);
         l.Zi = hn::IfThenZeroElse(rebase, l.Zi1);

@@ -35,7 +35,8 @@ struct DeepLaneState {
     alignas(64) double zRe[kMaxDeepLanes], zIm[kMaxDeepLanes];
     alignas(64) double cRe[kMaxDeepLanes], cIm[kMaxDeepLanes];
     alignas(64) double fullRe[kMaxDeepLanes], fullIm[kMaxDeepLanes];
-    alignas(64) std::int64_t m[kMaxDeepLanes], end[kMaxDeepLanes], i[kMaxDeepLanes];
+    // m indexes both orbits end to end (DeepLaneOrbits): which one a lane is on follows from it.
+    alignas(64) std::int64_t m[kMaxDeepLanes], i[kMaxDeepLanes];
     // All bits set: the lane holds a pixel. An idle lane must hold z = c = 0 at the rebasing
     // orbit's start: it steps with the others, rebased every step, and is never looked at.
     alignas(64) std::int64_t active[kMaxDeepLanes];

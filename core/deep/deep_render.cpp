@@ -335,7 +335,6 @@ class DeepRun final : public DeepPicture::Columns {
             state.active[l] = 0;
             state.zRe[l] = state.zIm[l] = state.cRe[l] = state.cIm[l] = 0;
             state.m[l] = rebaseStart;
-            state.end[l] = lanes.rebaseEnd;
         };
         // The lane's next pixel, or the lane left idle at the end of the column.
         auto take = [&](int l) {
@@ -352,7 +351,6 @@ class DeepRun final : public DeepPicture::Columns {
             state.cRe[l] = p.c.re;
             state.cIm[l] = p.c.im;
             state.m[l] = base + static_cast<std::int64_t>(p.m);
-            state.end[l] = base + static_cast<std::int64_t>(p.Orbit(orbits_).size());
             state.i[l] = 0;
             state.active[l] = -1;
         };
