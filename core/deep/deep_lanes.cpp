@@ -13,7 +13,7 @@ namespace quilvane_deep_lanes {
 // One lane as a scalar pass holds it.
 struct Lane {
     deep::Complex<double> z, c, full;
-    std::int64_t m, end, i;
+    std::int64_t m, i;
 };
 
 // The lane's passes other than plain steps, as the scalar pass takes them, until its next pass
@@ -185,7 +185,7 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         Group& l = g[k];
         alignas(64) double zr[kGroupLanes], zi[kGroupLanes], cr[kGroupLanes], ci[kGroupLanes];
         alignas(64) double full[2][kGroupLanes];
-        alignas(64) std::int64_t m[kGroupLanes], end[kGroupLanes], i[kGroupLanes];
+        alignas(64) std::int64_t m[kGroupLanes], i[kGroupLanes];
         alignas(64) std::int64_t which[kGroupLanes];
         hn::Store(l.zr, d, zr);
         hn::Store(l.zi, d, zi);
@@ -194,7 +194,6 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
         hn::Store(fr[k], d, full[0]);
         hn::Store(fi[k], d, full[1]);
         hn::Store(l.m, di, m);
-        hn::Store(endOf(l.m), di, end);
         hn::Store(l.i, di, i);
         hn::Store(hn::VecFromMask(di, hn::RebindMask(di, lanes)), di, which);
         M done = hn::FirstN(d, 0);
@@ -202,7 +201,7 @@ bool RunLanesHere(const DeepLaneOrbits& o, DeepLaneState& s, const std::atomic<b
             if (which[j] == 0) {
                 continue;
             }
-            Lane lane{{zr[j], zi[j]}, {cr[j], ci[j]}, {full[0][j], full[1][j]}, m[j], end[j], i[j]};
+            Lane lane{{zr[j], zi[j]}, {cr[j], ci[j]}, {full[0][j], full[1][j]}, m[j], i[j]};
             const bool finished = ScalarPasses(o, lane);
             const auto oneI = hn::Eq(iota, hn::Set(di, static_cast<std::int64_t>(j)));
             const M one = hn::RebindMask(d, oneI);
@@ -311,12 +310,12 @@ bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
         return C{at(m)[DeepLaneOrbits::kRe], at(m)[DeepLaneOrbits::kIm]};
     };
     for (;;) {
-        if (l.m + 1 >= l.end) {  // the reference ends: on from the start of the rebasing one
+        if (l.m + 1 >= (l.m >= o.rebaseStart ? o.rebaseEnd : o.rebaseStart)) {
+            // The reference ends: on from the start of the rebasing one.
             l.z = value(l.m) + l.z;
             l.m = o.rebaseStart;
-            l.end = o.rebaseEnd;
         }
-        const Table* table = l.end == o.rebaseEnd ? o.rebaseTable : o.startTable;
+        const Table* table = l.m >= o.rebaseStart ? o.rebaseTable : o.startTable;
         // Whether a run is valid, from what the lanes read of the step anyway.
         const double size = deep::Size(l.z);
         if (table == nullptr || !(size < at(l.m)[DeepLaneOrbits::kRunRadius]) ||
@@ -340,7 +339,6 @@ bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
         if (deep::Norm(l.full) < deep::Norm(l.z)) {
             l.z = l.full;
             l.m = o.rebaseStart;
-            l.end = o.rebaseEnd;
         }
     }
 }

@@ -53,56 +53,42 @@ std::vector<DeepReference::Value> ReferenceOrbit(const MpReal& startX, const MpR
                                                  const std::atomic<bool>* cancel) {
     const long bits = startX.Bits();
     MpReal x(startX), y(startY), wx(bits), wy(bits), t(bits), u(bits), norm(bits);
+    // The squares of the value, from the test of radius 2 after each step: z^2 + c takes them
+    // as (x^2 - y^2, 2xy) + c, the same values as the general rule's (2xy is twice the rounded
+    // xy, which the fused xy + round(xy) rounds to) in a third of its products.
+    MpReal xx(bits), yy(bits);
+    mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+    mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
     std::vector<DeepReference::Value> orbit;
     orbit.reserve(static_cast<std::size_t>(std::min(steps, 1 << 20)) + 1);
     orbit.push_back({Wide(x), Wide(y)});
-    if (multiplications == 1) {
-        // z^2 + c as (x^2 - y^2, 2xy) + c, the squares kept from the test of radius 2 before
-        // it: the same values as the general rule's (2xy is twice the rounded xy, which the
-        // fused xy + round(xy) rounds to), in a third of its products.
-        MpReal xx(bits), yy(bits), xy(bits);
-        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-        for (int n = 0; n < steps; ++n) {
-            if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
-                return orbit;
-            }
-            mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), cX.get(), MPFR_RNDN);
-            mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), y.get(), cY.get(), MPFR_RNDN);
-            orbit.push_back({Wide(x), Wide(y)});
-            mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-            mpfr_add(norm.get(), xx.get(), yy.get(), MPFR_RNDN);
-            if (mpfr_cmp_ui(norm.get(), 4) > 0) {
-                break;
-            }
-        }
-        return orbit;
-    }
     for (int n = 0; n < steps; ++n) {
         if (n > 0 && n % kStepsPerCancelCheck == 0 && Cancelled(cancel)) {
             return orbit;
         }
-        // z <- z * w, multiplications times, with w the value on entry (z^2 for one).
-        mpfr_set(wx.get(), x.get(), MPFR_RNDN);
-        mpfr_set(wy.get(), y.get(), MPFR_RNDN);
-        for (int k = 0; k < multiplications; ++k) {
-            mpfr_mul(t.get(), x.get(), wx.get(), MPFR_RNDN);
-            mpfr_mul(u.get(), y.get(), wy.get(), MPFR_RNDN);
-            mpfr_sub(t.get(), t.get(), u.get(), MPFR_RNDN);
-            mpfr_mul(u.get(), x.get(), wy.get(), MPFR_RNDN);
-            mpfr_fma(y.get(), y.get(), wx.get(), u.get(), MPFR_RNDN);
-            mpfr_swap(x.get(), t.get());
+        if (multiplications == 1) {
+            mpfr_mul(t.get(), x.get(), y.get(), MPFR_RNDN);
+            mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+            mpfr_mul_2ui(y.get(), t.get(), 1, MPFR_RNDN);
+        } else {
+            // z <- z * w, multiplications times, with w the value on entry.
+            mpfr_set(wx.get(), x.get(), MPFR_RNDN);
+            mpfr_set(wy.get(), y.get(), MPFR_RNDN);
+            for (int k = 0; k < multiplications; ++k) {
+                mpfr_mul(t.get(), x.get(), wx.get(), MPFR_RNDN);
+                mpfr_mul(u.get(), y.get(), wy.get(), MPFR_RNDN);
+                mpfr_sub(t.get(), t.get(), u.get(), MPFR_RNDN);
+                mpfr_mul(u.get(), x.get(), wy.get(), MPFR_RNDN);
+                mpfr_fma(y.get(), y.get(), wx.get(), u.get(), MPFR_RNDN);
+                mpfr_swap(x.get(), t.get());
+            }
         }
         mpfr_add(x.get(), x.get(), cX.get(), MPFR_RNDN);
         mpfr_add(y.get(), y.get(), cY.get(), MPFR_RNDN);
         orbit.push_back({Wide(x), Wide(y)});
-        mpfr_sqr(norm.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(t.get(), y.get(), MPFR_RNDN);
-        mpfr_add(norm.get(), norm.get(), t.get(), MPFR_RNDN);
+        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+        mpfr_add(norm.get(), xx.get(), yy.get(), MPFR_RNDN);
         if (mpfr_cmp_ui(norm.get(), 4) > 0) {
             break;
         }
