@@ -2,7 +2,13 @@
 // the test driver reporting to gtest, and a watchdog per test.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QThreadPool>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "tests/sanitizer.h"
 #include "ui/winsys/event_pump.h"
@@ -41,6 +47,28 @@ class WatchdogListener final : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { winsys::test::DisarmWatchdog(); }
 };
 
+// Qt paints and converts large images on its global pool, whose threads are detached: one still
+// ending while the process exits misses Qt's clean-up of its thread data, which LeakSanitizer
+// then reports as ours. The process ends only once they are gone (ten seconds at most).
+void AwaitQtPoolThreads() {
+    QThreadPool::globalInstance()->waitForDone();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto pooledLeft = [] {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == "Thread (pooled)") {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (pooledLeft() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,9 +77,14 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     previousHandler = qInstallMessageHandler(QuietMessages);
-    QApplication application(argc, argv);
-    winsys::InstallMessagePump();
-    winsys::test::InstallDriver([](const std::string& message) { ADD_FAILURE() << message; });
-    ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        winsys::InstallMessagePump();
+        winsys::test::InstallDriver([](const std::string& message) { ADD_FAILURE() << message; });
+        ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
+        result = RUN_ALL_TESTS();
+        AwaitQtPoolThreads();
+    }
+    return result;
 }
