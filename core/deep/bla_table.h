@@ -1,7 +1,7 @@
-// Bilinear approximation of the delta steps along one reference orbit: l steps from m taken at
-// once as z_{m+l} = A z_m + B c, valid while |z_m| < R.
+// Approximations of the delta steps along one reference orbit: l steps from m taken at once as
+// z_{m+l} = A z_m + B c (+ Q z_m^2 for exponent 2), valid while |z_m| < R.
 //
-// Why it holds. One step of z <- z^p + c about the reference Z is
+// Why the linear one holds. One step of z <- z^p + c about the reference Z is
 //     z' = p Z^(p-1) z + C(p, 2) Z^(p-2) z^2 + ... + c,
 // so with A = p Z^(p-1), B = 1 the dropped terms are, relative to A z, about
 // (p - 1) |z| / (2 |Z|); requiring that below epsilon, less a share for c (whose term A z does
@@ -12,10 +12,31 @@
 // With epsilon = 2^-53 an approximated run is as close as the rounding of the steps it skips:
 // a published 2^-24 was measured to lose nearly half the counts at a deep minibrot.
 //
-// Inside a valid run every delta is below 2 epsilon |Z_j| / (p - 1), far below |Z_j|, so no
-// rebasing (|Z + z| < |z|) falls inside one, and the pixel leaves radius 2 inside it only where
-// the reference itself comes within that much of 2: runs over such a value are never taken. A
-// run ends at a value the pixel's own test then looks at, as after one step.
+// Why the second-order one holds (p = 2). Where a pixel stays near a reference that keeps
+// coming back close to 0, its delta sits at 1e-16 to 1e-8 of Z: no linear run is valid there
+// (it drops z^2, some 1e-15 of A z and more), while the step itself, z' = 2 Z z + z^2 + c, is
+// exactly of second order. Keeping Q, runs merge into A and B as above and
+//     Q = A_y Q_x + Q_y A_x^2,
+// dropping of Q_y w^2, where w = A_x z + B_x c + Q_x z^2 is x's result, everything but
+// Q_y A_x^2 z^2. With t = |z| and s = |c| the dropped terms are at most
+//     zc: 2 |Q_y||A_x||B_x| s t,   z^2 c: 2 |Q_y||B_x||Q_x| s t^2,   c^2: |Q_y||B_x|^2 s^2,
+//     z^3: 2 |Q_y||A_x||Q_x| t^3,  z^4: |Q_y||Q_x|^2 t^4,
+// and each merge keeps their sum below epsilon (|A| t + |B| s), as a step's rounding is:
+//     16 |Q_y||B_x| s <= epsilon |A_y|       the zc term below epsilon/8 of |A| t;
+//     t <= |A_x| / |Q_x|                     the z^2 c term at most the zc one;
+//     t^2 <= epsilon |A_y| / (8 |Q_y||Q_x|)  the z^3 term below epsilon/4 of |A| t, and the
+//                                            z^4 term below epsilon |A_y||Q_x| t^2 / 8, so
+//                                            with the line above below epsilon/8 of |A| t;
+//     4 |Q_y||B_x|^2 s <= epsilon |B|        the c^2 term below epsilon/4 of |B| s;
+// and w within y's radius: |A_x| t + |B_x| s + |Q_x| t^2 <= R_y. A single step drops nothing;
+// its radius is kappa |Z| (kappa = 2^-24), which keeps every delta inside a run far below the
+// value it is added to. A run's radius is the larger of its linear and second-order ones.
+//
+// Inside a valid run every delta is below kappa |Z_j| (2 epsilon |Z_j| / (p - 1) for the
+// linear runs), far below |Z_j|, so no rebasing (|Z + z| < |z|) falls inside one, and the pixel
+// leaves radius 2 inside it only where the reference itself comes within that much of 2: runs
+// over such a value are never taken. A run ends at a value the pixel's own test then looks at,
+// as after one step.
 //
 // The table is binary: level k holds runs of 2^k steps starting at origin + j 2^k. A merged
 // run's radius is at most its first half's, so the longest valid run from m is found by
@@ -65,33 +86,38 @@ inline bool Finite(const WideFloat& value) {
 
 // The approximation of 2^-53 every count was measured right with.
 constexpr double kBlaEpsilon = 0x1p-53;
+// A single step's second-order radius, relative to |Z|.
+constexpr double kSecondOrderStep = 0x1p-24;
 
-// What a picture does not change: the coefficients A and B of every run, and the moduli the
-// radii are made of, along one orbit. Per step of the orbit: |A| and |Z| of the step, and about
-// one merged run with its A, B, |A_x|, |B_x| and two flags: some 9 values of T. Made once per
-// reference and shared by every picture drawn from it (DeepReference::CoefficientsIn).
+// What a picture does not change: the coefficients A, B (and Q) of every run, and the moduli
+// the radii are made of, along one orbit. Per step of the orbit: |A| and |Z| of the step, and
+// about one merged run with its coefficients, what its radii are made of and two flags: some 14
+// values of T. Made once per reference and shared by every picture drawn from it
+// (DeepReference::CoefficientsIn).
 template <typename T>
 class BlaCoefficients {
   public:
     struct Run {
-        Complex<T> a, b;
+        Complex<T> a, b, q;  // q is 0 where the runs are linear
     };
 
     // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c; only
-    // levels of two steps and more are kept.
+    // levels of two steps and more are kept. Of second order for p = 2.
     BlaCoefficients(const std::vector<Complex<T>>& orbit, std::size_t origin, int p)
-        : origin_(origin), p_(p) {
+        : origin_(origin), p_(p), secondOrder_(p == 2) {
         std::vector<Run> steps;
         steps_.reserve(orbit.size() > origin ? orbit.size() - origin : 0);
+        const Complex<T> one{T(1), T(0)};
         for (std::size_t m = origin; m + 1 < orbit.size(); ++m) {
-            Complex<T> power{T(1), T(0)};
+            Complex<T> power = one;
             for (int k = 1; k < p; ++k) {
                 power = power * orbit[m];
             }
             const Complex<T> a = Complex<T>{T(p), T(0)} * power;
-            steps.push_back({a, {T(1), T(0)}});
+            steps.push_back({a, one, secondOrder_ ? one : Complex<T>{}});
             steps_.push_back({Modulus(a), Modulus(orbit[m])});
         }
+        const double within = secondOrder_ ? kInsideSecondOrder : kInside;
         std::vector<std::vector<Run>> levels;
         std::vector<bool> inside(steps.size(), true);
         for (std::size_t length = 1;; length *= 2) {
@@ -108,10 +134,21 @@ class BlaCoefficients {
                 const Run& x = level[j];
                 const Run& y = level[j + 1];
                 const Complex<T>& middle = orbit[origin + (j + 1) * length];
-                Run run{y.a * x.a, y.a * x.b + y.b};
-                Join join{Modulus(x.a), Modulus(x.b), false,
-                          inside[j] && inside[j + 1] && ToDouble(Norm(middle)) < kInside};
+                Run run{y.a * x.a, y.a * x.b + y.b,
+                        secondOrder_ ? y.a * x.q + y.q * (x.a * x.a) : Complex<T>{}};
+                Join join{Modulus(x.a),
+                          Modulus(x.b),
+                          Modulus(x.q),
+                          {},
+                          {},
+                          {},
+                          false,
+                          false,
+                          inside[j] && inside[j + 1] && ToDouble(Norm(middle)) < within};
                 join.usable = join.ax > T(0) && Finite(Size(run.a)) && Finite(Size(run.b));
+                join.secondOrder =
+                    secondOrder_ && join.usable && Finite(Size(run.q)) &&
+                    SecondOrderBounds(join, Modulus(y.a), Modulus(y.q), Modulus(run.b));
                 next.push_back(run);
                 joins.push_back(join);
                 nextInside.push_back(join.inside);
@@ -145,18 +182,40 @@ class BlaCoefficients {
     struct Step {
         T a, z;  // |A| and |Z| of one step
     };
-    // Of a merged run, in its level's order: what its radius is made of besides its halves'.
+    // Of a merged run, in its level's order: what its radii are made of besides its halves'.
     struct Join {
-        T ax, bx;     // |A| and |B| of the first half
-        bool usable;  // |A_x| > 0 and the run's A and B finite
-        bool inside;  // the reference stays well within radius 2 along the whole run
+        T ax, bx, qx;  // |A|, |B| and |Q| of the first half
+        // The second-order bounds that do not depend on the picture (see the top): t at most
+        // min(sqrt(epsilon) root, linear), s at most epsilon c.
+        T root, linear, c;
+        bool usable;       // |A_x| > 0 and the run's A and B finite
+        bool secondOrder;  // usable, and Q finite too
+        bool inside;       // the reference stays well within radius 2 along the whole run
     };
 
-    // |Z|^2 below which a pixel within the radius cannot leave radius 2.
+    // The bounds of the top for a run whose second half has |A_y| = ay and |Q_y| = qy and
+    // whose B has modulus b; false (no second-order run) where one is not a finite number, as
+    // where a modulus they divide by is 0.
+    static bool SecondOrderBounds(Join& join, const T& ay, const T& qy, const T& b) {
+        if (!(qy > T(0) && join.qx > T(0) && join.bx > T(0))) {
+            return false;
+        }
+        join.root = Sqrt(ay / (T(8) * qy * join.qx));
+        join.linear = join.ax / join.qx;
+        const T zc = ay / (T(16) * qy * join.bx);
+        const T cc = b / (T(4) * qy * join.bx * join.bx);
+        join.c = zc < cc ? zc : cc;
+        return Finite(join.root) && Finite(join.linear) && Finite(join.c);
+    }
+
+    // |Z|^2 below which a pixel within the radius cannot leave radius 2: the linear runs' deltas
+    // stay below 2^-52 |Z|, the second-order ones' below kSecondOrderStep |Z|.
     static constexpr double kInside = 4 * (1 - 1e-9);
+    static constexpr double kInsideSecondOrder = 4 * (1 - 4 * kSecondOrderStep);
 
     std::size_t origin_;
     int p_;
+    bool secondOrder_;
     std::vector<Step> steps_;
     std::vector<std::vector<Join>> joins_;  // level k: the runs of 2^(k+1) steps
     std::vector<Run> runs_;
@@ -165,7 +224,7 @@ class BlaCoefficients {
 
 // The approximations of one picture: the shared coefficients, and the radii for its cSize. Each
 // run is kept with its radius, the runs from one start side by side (a lookup reads one place):
-// the coefficients are copied, 5 values of T a run, so that a pass finds what it needs together.
+// the coefficients are copied, 7 values of T a run, so that a pass finds what it needs together.
 template <typename T>
 class BlaTable {
   public:
@@ -176,24 +235,32 @@ class BlaTable {
              double epsilon = kBlaEpsilon)
         : coefficients_(std::move(coefficients)) {
         const BlaCoefficients<T>& co = *coefficients_;
+        secondOrder_ = co.secondOrder_;
         records_.resize(co.runs_.size());
         for (std::size_t r = 0; r < records_.size(); ++r) {
             records_[r].run = co.runs_[r];
         }
-        std::vector<T> level, next;
+        // The linear radii and the second-order ones of each level (0 where the runs are linear).
+        std::vector<T> level, next, second, nextSecond;
         level.reserve(co.steps_.size());
+        second.reserve(co.steps_.size());
         const T share(2 * epsilon / (co.p_ - 1));
-        for (const typename BlaCoefficients<T>::Step& step : co.steps_) {
+        const T step(co.secondOrder_ ? kSecondOrderStep : 0.0);
+        for (const typename BlaCoefficients<T>::Step& s : co.steps_) {
             T radius{};
-            if (step.a > T(0)) {
-                const T r = share * step.z - cSize / step.a;
+            if (s.a > T(0)) {
+                const T r = share * s.z - cSize / s.a;
                 radius = r > T(0) ? r : T(0);
             }
             level.push_back(radius);
+            second.push_back(step * s.z);
         }
+        const T rootEpsilon(std::sqrt(epsilon));
+        auto min = [](const T& a, const T& b) { return a < b ? a : b; };
         for (std::size_t k = 0; k < co.joins_.size(); ++k) {
             const auto& joins = co.joins_[k];
             next.assign(joins.size(), T{});
+            nextSecond.assign(joins.size(), T{});
             for (std::size_t i = 0; i < joins.size(); ++i) {
                 const auto& join = joins[i];
                 const T& rx = level[2 * i];
@@ -201,12 +268,26 @@ class BlaTable {
                 if (join.usable) {
                     const T r = (ry - join.bx * cSize) / join.ax;
                     if (r > T(0)) {  // not for a NaN either
-                        next[i] = rx < r ? rx : r;
+                        next[i] = min(rx, r);
                     }
                 }
-                records_[co.first_[i << k] + k].radius = join.inside ? next[i] : T(0);
+                if (join.secondOrder && !(T(epsilon) * join.c < cSize)) {
+                    // The largest t with |A_x| t + |Q_x| t^2 at most what y's radius leaves.
+                    const T sx = second[2 * i] > rx ? second[2 * i] : rx;
+                    const T sy = second[2 * i + 1] > ry ? second[2 * i + 1] : ry;
+                    const T room = sy - join.bx * cSize;
+                    if (room > T(0)) {
+                        const T root = Sqrt(join.ax * join.ax + T(4) * join.qx * room);
+                        T r = T(2) * room / (join.ax + root);
+                        r = min(min(r, sx), min(rootEpsilon * join.root, join.linear));
+                        nextSecond[i] = r > T(0) ? r : T(0);
+                    }
+                }
+                const T& wider = nextSecond[i] > next[i] ? nextSecond[i] : next[i];
+                records_[co.first_[i << k] + k].radius = join.inside ? wider : T(0);
             }
             std::swap(level, next);
+            std::swap(second, nextSecond);
         }
     }
 
@@ -249,6 +330,13 @@ class BlaTable {
         return Find(StartAt(m), size, limit, steps);
     }
 
+    // Where a run found for z lands: A z + B c, and Q z^2 on top where the runs are of second
+    // order. The one rule of every pass that takes a run.
+    Complex<T> Apply(const Run& run, const Complex<T>& z, const Complex<T>& c) const {
+        const Complex<T> linear = run.a * z + run.b * c;
+        return secondOrder_ ? linear + run.q * (z * z) : linear;
+    }
+
     static constexpr int kShortestRun = 2;
 
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
@@ -264,6 +352,7 @@ class BlaTable {
     };
 
     std::shared_ptr<const BlaCoefficients<T>> coefficients_;
+    bool secondOrder_ = false;
     std::vector<Record> records_;
 };
 

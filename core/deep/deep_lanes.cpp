@@ -329,7 +329,7 @@ bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
         if (run == nullptr) {
             return false;
         }
-        l.z = run->a * l.z + run->b * l.c;
+        l.z = table->Apply(*run, l.z, l.c);
         l.m += steps;
         l.i += steps;
         l.full = value(l.m) + l.z;

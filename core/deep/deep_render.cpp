@@ -210,7 +210,7 @@ struct Pixel {
         const typename BlaTable<T>::Run* run =
             table != nullptr ? table->Find(m, deep::Size(z), k.iterations - i, steps) : nullptr;
         if (run != nullptr) {
-            z = run->a * z + run->b * c;
+            z = table->Apply(*run, z, c);
         } else {
             z = DeltaStep<T, rule>(ref[m], z, k.multiplications) + c;
         }

@@ -1,9 +1,11 @@
-// The approximation table: a run equals the steps it skips, and never runs over a value where a
-// pixel could leave radius 2 or past the steps it may take.
+// The approximation table: a run equals the steps it skips, of first or second order, and never
+// runs over a value where a pixel could leave radius 2 or past the steps it may take.
 #include "core/deep/bla_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,16 @@ std::vector<Complex<double>> OrbitOfI(DeepView& v) {
     return orbit;
 }
 
+// The steps a run stands for, from z at m: z <- (2 Z + z) z + c.
+Complex<double> Steps(const std::vector<Complex<double>>& orbit, std::size_t m, int steps,
+                      Complex<double> z, const Complex<double>& c) {
+    for (std::size_t j = m; j < m + steps; ++j) {
+        const Complex<double> u = Complex<double>{2 * orbit[j].re, 2 * orbit[j].im} + z;
+        z = u * z + c;
+    }
+    return z;
+}
+
 TEST(BlaTable, ARunIsTheStepsItSkips) {
     DeepView v;
     const std::vector<Complex<double>> orbit = OrbitOfI(v);
@@ -36,16 +48,42 @@ TEST(BlaTable, ARunIsTheStepsItSkips) {
     const auto* run = table.Find(1, deep::Size(c), v.iterations, steps);
     ASSERT_NE(run, nullptr);
     EXPECT_GE(steps, 100);
-    const Complex<double> skipped = run->a * c + run->b * c;
-    Complex<double> z = c;
-    for (int m = 1; m < 1 + steps; ++m) {
-        const Complex<double> u = Complex<double>{2 * orbit[m].re, 2 * orbit[m].im} + z;
-        z = u * z + c;
-    }
+    const Complex<double> skipped = table.Apply(*run, c, c);
+    const Complex<double> z = Steps(orbit, 1, steps, c, c);
     EXPECT_NEAR(skipped.re, z.re, 1e-12 * std::abs(z.re));
     EXPECT_NEAR(skipped.im, z.im, 1e-12 * std::abs(z.im));
     // Too large a delta for any run.
     EXPECT_EQ(table.Find(1, 1e-3, v.iterations, steps), nullptr);
+}
+
+// Deltas of 1e-10 of the reference, a million times what a linear run may carry (its z^2 would
+// be 1e-10 of the result): runs of second order take them, as close as the steps' rounding.
+TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
+    DeepView v;
+    const std::vector<Complex<double>> orbit = OrbitOfI(v);
+    const Complex<double> c{3e-101, -2e-101};
+    const BlaTable<double> table(orbit, 1, 2, deep::Size(c));
+    int longest = 0;
+    for (const Complex<double> z0 : {Complex<double>{1e-10, 0}, Complex<double>{-4e-11, 7e-11}}) {
+        for (std::size_t m : {1, 3, 5, 65, 1025}) {  // where runs start
+            int steps = 0;
+            const auto* run = table.Find(m, deep::Size(z0), v.iterations, steps);
+            ASSERT_NE(run, nullptr) << m;
+            longest = std::max(longest, steps);
+            const Complex<double> skipped = table.Apply(*run, z0, c);
+            const Complex<double> z = Steps(orbit, m, steps, z0, c);
+            const double scale = std::sqrt(deep::Norm(z));
+            EXPECT_NEAR(skipped.re, z.re, 1e-14 * scale) << m << ", " << steps << " steps";
+            EXPECT_NEAR(skipped.im, z.im, 1e-14 * scale) << m << ", " << steps << " steps";
+        }
+    }
+    EXPECT_GE(longest, 4);
+    // Exponent 3 keeps to linear runs: nothing of the kind is valid there.
+    std::vector<Complex<double>> cubic(64, Complex<double>{0.5, 0.1});
+    const BlaTable<double> linear(cubic, 1, 3, deep::Size(c));
+    int steps = 0;
+    EXPECT_EQ(linear.Find(1, 1e-10, 100, steps), nullptr);
+    EXPECT_NE(linear.Find(1, 1e-20, 100, steps), nullptr);
 }
 
 TEST(BlaTable, RunsStopBeforeRadiusTwoAndAtTheLimit) {
