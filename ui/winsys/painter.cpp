@@ -64,22 +64,14 @@ void Painter::BlitBottomUp(const std::uint8_t* bits, int width, int height, int 
     if (bits == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    // Flipped and widened here, into the format the raster engine draws without converting:
-    // Qt's own conversion of a large picture runs on its global thread pool, whose detached
-    // threads may still be ending when the process exits.
-    QImage picture(width, height, QImage::Format_RGB32);
-    if (picture.isNull()) {
-        return;  // memory ran short: the picture is left undrawn, the window goes on
-    }
-    const qsizetype stride = static_cast<qsizetype>(width) * 3;
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* from = bits + static_cast<qsizetype>(height - 1 - row) * stride;
-        auto* to = reinterpret_cast<QRgb*>(picture.scanLine(row));
-        for (int col = 0; col < width; ++col, from += 3) {
-            to[col] = qRgb(from[2], from[1], from[0]);
-        }
-    }
-    target_.drawImage(x, y, picture);
+    QImage picture(bits, width, height, static_cast<qsizetype>(width) * 3, QImage::Format_BGR888);
+    target_.save();
+    target_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Row 0 is the bottom line: flip while drawing rather than copying the picture.
+    target_.translate(x, y + height);
+    target_.scale(1, -1);
+    target_.drawImage(0, 0, picture);
+    target_.restore();
 }
 
 void Painter::SelectionOutline(int x1, int y1, int x2, int y2, Pen pen) {

@@ -48,8 +48,9 @@ class WatchdogListener final : public ::testing::EmptyTestEventListener {
 };
 
 // Qt paints and converts large images on its global pool, whose threads are detached: one still
-// ending while the process exits misses Qt's clean-up of its thread data, which LeakSanitizer
-// then reports as ours. The process ends only once they are gone (ten seconds at most).
+// ending while the process exits can be cut off before Qt frees its thread data, which
+// LeakSanitizer then reports as ours. The process ends only once they are gone (ten seconds at
+// most).
 void AwaitQtPoolThreads() {
     QThreadPool::globalInstance()->waitForDone();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
