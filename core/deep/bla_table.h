@@ -222,9 +222,9 @@ class BlaCoefficients {
     std::vector<std::size_t> first_;  // where the runs from origin + 2 j begin; one more at the end
 };
 
-// The approximations of one picture: the shared coefficients, and the radii for its cSize. Each
-// run is kept with its radius, the runs from one start side by side (a lookup reads one place):
-// the coefficients are copied, 7 values of T a run, so that a pass finds what it needs together.
+// The approximations of one picture: the shared coefficients, and the radii for its cSize, in
+// the order of the coefficients' runs: a lookup climbs the radii of one start, side by side on a
+// cache line or two, and reads the coefficients of the one run it takes.
 template <typename T>
 class BlaTable {
   public:
@@ -236,10 +236,7 @@ class BlaTable {
         : coefficients_(std::move(coefficients)) {
         const BlaCoefficients<T>& co = *coefficients_;
         secondOrder_ = co.secondOrder_;
-        records_.resize(co.runs_.size());
-        for (std::size_t r = 0; r < records_.size(); ++r) {
-            records_[r].run = co.runs_[r];
-        }
+        radii_.resize(co.runs_.size());
         // The linear radii and the second-order ones of each level (0 where the runs are linear).
         std::vector<T> level, next, second, nextSecond;
         level.reserve(co.steps_.size());
@@ -284,7 +281,7 @@ class BlaTable {
                     }
                 }
                 const T& wider = nextSecond[i] > next[i] ? nextSecond[i] : next[i];
-                records_[co.first_[i << k] + k].radius = join.inside ? wider : T(0);
+                radii_[co.first_[i << k] + k] = join.inside ? wider : T(0);
             }
             std::swap(level, next);
             std::swap(second, nextSecond);
@@ -313,17 +310,15 @@ class BlaTable {
     // The longest run of those from one start for a delta of Size at most size, of at most
     // limit steps; null when no run of two steps or more is valid. steps gets its length.
     const Run* Find(Start start, const T& size, int limit, int& steps) const {
-        const Record* record = records_.data() + start.begin;
-        const Run* found = nullptr;
-        int length = 2;
-        for (std::size_t k = 0; k < start.count; ++k, length *= 2) {
-            if (length > limit || !(size < record[k].radius)) {
+        const T* radius = radii_.data() + start.begin;
+        std::size_t k = 0;
+        for (int length = 2; k < start.count; ++k, length *= 2) {
+            if (length > limit || !(size < radius[k])) {
                 break;
             }
-            found = &record[k].run;
             steps = length;
         }
-        return found;
+        return k == 0 ? nullptr : &coefficients_->runs_[start.begin + k - 1];
     }
     // The same of the runs from step m.
     const Run* Find(std::size_t m, const T& size, int limit, int& steps) const {
@@ -342,18 +337,13 @@ class BlaTable {
     // The radius of the shortest run from m (what Find looks at first), 0 where none starts.
     T FirstRadius(std::size_t m) const {
         const Start start = StartAt(m);
-        return start.count == 0 ? T(0) : records_[start.begin].radius;
+        return start.count == 0 ? T(0) : radii_[start.begin];
     }
 
   private:
-    struct Record {
-        T radius{};
-        Run run;
-    };
-
     std::shared_ptr<const BlaCoefficients<T>> coefficients_;
     bool secondOrder_ = false;
-    std::vector<Record> records_;
+    std::vector<T> radii_;  // beside the coefficients' runs, in their order
 };
 
 }  // namespace deep
