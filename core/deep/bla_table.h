@@ -118,59 +118,52 @@ class BlaCoefficients {
             steps_.push_back({Modulus(a), Modulus(orbit[m])});
         }
         const double within = secondOrder_ ? kInsideSecondOrder : kInside;
-        std::vector<std::vector<Run>> levels;
-        std::vector<bool> inside(steps.size(), true);
-        for (std::size_t length = 1;; length *= 2) {
-            const std::vector<Run>& level = levels.empty() ? steps : levels.back();
-            if (level.size() < 2) {
-                break;
+        // Level k holds the runs of 2^(k+1) steps, half as many as the level before (the steps
+        // for level 0). Its run i starts at two-step unit i 2^k and is kept at first_[i << k] + k:
+        // the runs from one start side by side, shortest first (a lookup reads one place), each
+        // level written there as it is made and read back from there for the next.
+        std::vector<std::size_t> sizes;
+        for (std::size_t n = steps.size(); n >= 2; n /= 2) {
+            sizes.push_back(n / 2);
+        }
+        const std::size_t starts = sizes.empty() ? 0 : sizes[0];
+        first_.reserve(starts + 1);
+        std::size_t slots = 0;
+        for (std::size_t j = 0; j < starts; ++j) {
+            first_.push_back(slots);
+            for (std::size_t k = 0;
+                 k < sizes.size() && j % (std::size_t{1} << k) == 0 && (j >> k) < sizes[k]; ++k) {
+                ++slots;
             }
-            std::vector<Run> next;
+        }
+        first_.push_back(slots);
+        runs_.resize(slots);
+        auto slot = [&](std::size_t k, std::size_t i) -> Run& { return runs_[first_[i << k] + k]; };
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const std::size_t length = std::size_t{1} << k;  // of the runs merged
             std::vector<Join> joins;
-            std::vector<bool> nextInside;
-            next.reserve(level.size() / 2);
-            joins.reserve(level.size() / 2);
-            for (std::size_t j = 0; j + 1 < level.size(); j += 2) {
-                const Run& x = level[j];
-                const Run& y = level[j + 1];
-                const Complex<T>& middle = orbit[origin + (j + 1) * length];
+            joins.reserve(sizes[k]);
+            for (std::size_t i = 0; i < sizes[k]; ++i) {
+                const Run& x = k == 0 ? steps[2 * i] : slot(k - 1, 2 * i);
+                const Run& y = k == 0 ? steps[2 * i + 1] : slot(k - 1, 2 * i + 1);
+                const bool halvesInside =
+                    k == 0 || (joins_[k - 1][2 * i].inside && joins_[k - 1][2 * i + 1].inside);
+                const Complex<T>& middle = orbit[origin + (2 * i + 1) * length];
                 Run run{y.a * x.a, y.a * x.b + y.b,
                         secondOrder_ ? y.a * x.q + y.q * (x.a * x.a) : Complex<T>{}};
-                Join join{Modulus(x.a),
-                          Modulus(x.b),
-                          Modulus(x.q),
-                          {},
-                          {},
-                          {},
-                          false,
-                          false,
-                          inside[j] && inside[j + 1] && ToDouble(Norm(middle)) < within};
+                Join join{
+                    Modulus(x.a), Modulus(x.b), Modulus(x.q),
+                    {},           {},           {},
+                    false,        false,        halvesInside && ToDouble(Norm(middle)) < within};
                 join.usable = join.ax > T(0) && Finite(Size(run.a)) && Finite(Size(run.b));
                 join.secondOrder =
                     secondOrder_ && join.usable && Finite(Size(run.q)) &&
                     SecondOrderBounds(join, Modulus(y.a), Modulus(y.q), Modulus(run.b));
-                next.push_back(run);
+                slot(k, i) = run;
                 joins.push_back(join);
-                nextInside.push_back(join.inside);
             }
             joins_.push_back(std::move(joins));
-            levels.push_back(std::move(next));
-            inside = std::move(nextInside);
         }
-        // The runs from one start side by side, shortest first: a lookup reads one place.
-        const std::size_t starts = levels.empty() ? 0 : levels[0].size();
-        first_.reserve(starts + 1);
-        for (std::size_t j = 0; j < starts; ++j) {
-            first_.push_back(runs_.size());
-            for (std::size_t k = 0; k < levels.size(); ++k) {
-                const std::size_t units = std::size_t{1} << k;  // of two steps
-                if (j % units != 0 || j / units >= levels[k].size()) {
-                    break;
-                }
-                runs_.push_back(levels[k][j / units]);
-            }
-        }
-        first_.push_back(runs_.size());
     }
 
   private:
