@@ -1,5 +1,5 @@
 // Approximations of the delta steps along one reference orbit: l steps from m taken at once as
-// z_{m+l} = A z_m + B c (+ Q z_m^2 for exponent 2), valid while |z_m| < R.
+// z_{m+l} = A z_m + B c + Q z_m^2, valid while |z_m| < R.
 //
 // Why the linear one holds. One step of z <- z^p + c about the reference Z is
 //     z' = p Z^(p-1) z + C(p, 2) Z^(p-2) z^2 + ... + c,
@@ -12,10 +12,10 @@
 // With epsilon = 2^-53 an approximated run is as close as the rounding of the steps it skips:
 // a published 2^-24 was measured to lose nearly half the counts at a deep minibrot.
 //
-// Why the second-order one holds (p = 2). Where a pixel stays near a reference that keeps
-// coming back close to 0, its delta sits at 1e-16 to 1e-8 of Z: no linear run is valid there
-// (it drops z^2, some 1e-15 of A z and more), while the step itself, z' = 2 Z z + z^2 + c, is
-// exactly of second order. Keeping Q, runs merge into A and B as above and
+// Why the second-order one holds. Where a pixel stays near a reference that keeps coming back
+// close to 0, its delta sits at 1e-16 to 1e-8 of Z: no linear run is valid there (it drops z^2,
+// some 1e-15 of A z and more), while the step itself, for p = 2 z' = 2 Z z + z^2 + c, is exactly
+// of second order, Q = C(p, 2) Z^(p-2) = 1. Keeping Q, runs merge into A and B as above and
 //     Q = A_y Q_x + Q_y A_x^2,
 // dropping of Q_y w^2, where w = A_x z + B_x c + Q_x z^2 is x's result, everything but
 // Q_y A_x^2 z^2. With t = |z| and s = |c| the dropped terms are at most
@@ -28,9 +28,13 @@
 //                                            z^4 term below epsilon |A_y||Q_x| t^2 / 8, so
 //                                            with the line above below epsilon/8 of |A| t;
 //     4 |Q_y||B_x|^2 s <= epsilon |B|        the c^2 term below epsilon/4 of |B| s;
-// and w within y's radius: |A_x| t + |B_x| s + |Q_x| t^2 <= R_y. A single step drops nothing;
-// its radius is kappa |Z| (kappa = 2^-24), which keeps every delta inside a run far below the
-// value it is added to. A run's radius is the larger of its linear and second-order ones.
+// and w within y's radius: |A_x| t + |B_x| s + |Q_x| t^2 <= R_y. A single step of p = 2 drops
+// nothing; its radius is kappa |Z| (kappa = 2^-24), which keeps every delta inside a run far
+// below the value it is added to. For p >= 3 a step drops its terms C(p, k) Z^(p-k) z^k, k >= 3:
+// with u = t / |Z|, as C(p, k) <= C(p, 3) C(p - 3, k - 3), at most C(p, 3) |Z|^p u^3 (1 + u)^(p-3),
+// below epsilon |A| t = epsilon p |Z|^p u while u^2 <= epsilon p / (C(p, 3) (1 + kappa)^(p-3)),
+// which for p = 3 is about 1e-8; its radius is the smaller of that and kappa |Z|. A run's radius
+// is the larger of its linear and second-order ones.
 //
 // Inside a valid run every delta is below kappa |Z_j| (2 epsilon |Z_j| / (p - 1) for the
 // linear runs), far below |Z_j|, so no rebasing (|Z + z| < |z|) falls inside one, and the pixel
@@ -43,6 +47,7 @@
 // climbing the levels until one fails.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +91,20 @@ inline bool Finite(const WideFloat& value) {
 
 // The approximation of 2^-53 every count was measured right with.
 constexpr double kBlaEpsilon = 0x1p-53;
-// A single step's second-order radius, relative to |Z|.
+// kappa: a single step's second-order radius relative to |Z|, at most.
 constexpr double kSecondOrderStep = 0x1p-24;
+
+// The second-order radius of one step of z <- z^p + c relative to |Z|: kSecondOrderStep, and for
+// p >= 3 no more than where the step's terms in z^3 and up stay below epsilon of A z (see the
+// top).
+inline double SecondOrderStep(int p, double epsilon) {
+    if (p <= 2) {
+        return kSecondOrderStep;
+    }
+    const double cubic = p * (p - 1.0) * (p - 2.0) / 6;  // C(p, 3)
+    return std::min(kSecondOrderStep,
+                    std::sqrt(epsilon * p / (cubic * std::pow(1 + kSecondOrderStep, p - 3))));
+}
 
 // What a picture does not change: the coefficients A, B (and Q) of every run, and the moduli
 // the radii are made of, along one orbit. Per step of the orbit: |A| and |Z| of the step, and
@@ -102,19 +119,21 @@ class BlaCoefficients {
     };
 
     // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c; only
-    // levels of two steps and more are kept. Of second order for p = 2.
+    // levels of two steps and more are kept.
     BlaCoefficients(const std::vector<Complex<T>>& orbit, std::size_t origin, int p)
-        : origin_(origin), p_(p), secondOrder_(p == 2) {
+        : origin_(origin), p_(p), secondOrder_(p >= 2) {
         std::vector<Run> steps;
         steps_.reserve(orbit.size() > origin ? orbit.size() - origin : 0);
         const Complex<T> one{T(1), T(0)};
         for (std::size_t m = origin; m + 1 < orbit.size(); ++m) {
-            Complex<T> power = one;
+            Complex<T> power = one, below = one;  // Z^(p-1) and Z^(p-2)
             for (int k = 1; k < p; ++k) {
+                below = power;
                 power = power * orbit[m];
             }
             const Complex<T> a = Complex<T>{T(p), T(0)} * power;
-            steps.push_back({a, one, secondOrder_ ? one : Complex<T>{}});
+            const Complex<T> q = Complex<T>{T(0.5 * p * (p - 1)), T(0)} * below;
+            steps.push_back({a, one, secondOrder_ ? q : Complex<T>{}});
             steps_.push_back({Modulus(a), Modulus(orbit[m])});
         }
         const double within = secondOrder_ ? kInsideSecondOrder : kInside;
@@ -235,7 +254,7 @@ class BlaTable {
         level.reserve(co.steps_.size());
         second.reserve(co.steps_.size());
         const T share(2 * epsilon / (co.p_ - 1));
-        const T step(co.secondOrder_ ? kSecondOrderStep : 0.0);
+        const T step(co.secondOrder_ ? SecondOrderStep(co.p_, epsilon) : 0.0);
         for (const typename BlaCoefficients<T>::Step& s : co.steps_) {
             T radius{};
             if (s.a > T(0)) {

@@ -57,7 +57,8 @@ TEST(BlaTable, ARunIsTheStepsItSkips) {
 }
 
 // Deltas of 1e-10 of the reference, a million times what a linear run may carry (its z^2 would
-// be 1e-10 of the result): runs of second order take them, as close as the steps' rounding.
+// be 1e-10 of the result): runs of second order take them, as close as the steps' rounding, for
+// exponent 2 and, dropping their z^3 terms, for exponent 3.
 TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
     DeepView v;
     const std::vector<Complex<double>> orbit = OrbitOfI(v);
@@ -78,12 +79,30 @@ TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
         }
     }
     EXPECT_GE(longest, 4);
-    // Exponent 3 keeps to linear runs: nothing of the kind is valid there.
-    std::vector<Complex<double>> cubic(64, Complex<double>{0.5, 0.1});
-    const BlaTable<double> linear(cubic, 1, 3, deep::Size(c));
+    // Exponent 3 too, whose steps drop their z^3 terms: 3 Z^2 z + 3 Z z^2 + z^3 + c.
+    const std::vector<Complex<double>> cubic(64, Complex<double>{0.5, 0.1});
+    const BlaTable<double> third(cubic, 1, 3, deep::Size(c));
+    const Complex<double> z0{1e-10, -3e-11};
     int steps = 0;
-    EXPECT_EQ(linear.Find(1, 1e-10, 100, steps), nullptr);
-    EXPECT_NE(linear.Find(1, 1e-20, 100, steps), nullptr);
+    const auto* run = third.Find(1, deep::Size(z0), 100, steps);
+    ASSERT_NE(run, nullptr);
+    EXPECT_GE(steps, 4);
+    Complex<double> z = z0;
+    for (int j = 0; j < steps; ++j) {
+        const Complex<double> Z = cubic[1 + j];
+        const Complex<double> three{3, 0};
+        z = three * (Z * Z) * z + three * Z * (z * z) + z * z * z + c;
+    }
+    const Complex<double> skipped = third.Apply(*run, z0, c);
+    EXPECT_NEAR(skipped.re, z.re, 1e-14 * std::sqrt(deep::Norm(z)));
+    EXPECT_NEAR(skipped.im, z.im, 1e-14 * std::sqrt(deep::Norm(z)));
+    // A step's own cubic terms bound its radius at about 1.8e-8 of |Z| (1.9e-10 here), which
+    // near 0 is less than any merge leaves.
+    EXPECT_EQ(third.Find(1, 1e-6, 100, steps), nullptr);
+    const std::vector<Complex<double>> small(64, Complex<double>{0.01, 0.002});
+    const BlaTable<double> nearZero(small, 1, 3, deep::Size(c));
+    EXPECT_NE(nearZero.Find(1, 1e-10, 100, steps), nullptr);
+    EXPECT_EQ(nearZero.Find(1, 3e-10, 100, steps), nullptr);
 }
 
 TEST(BlaTable, RunsStopBeforeRadiusTwoAndAtTheLimit) {
