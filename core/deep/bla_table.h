@@ -183,6 +183,14 @@ class BlaCoefficients {
             }
             joins_.push_back(std::move(joins));
         }
+        // A z^2 coefficient that overflowed (and every one made from it) belongs to a run only its
+        // linear radius may let through: 0 there, since inf times a z^2 that underflowed to 0
+        // would make the delta NaN.
+        for (Run& run : runs_) {
+            if (!Finite(Size(run.q))) {
+                run.q = {};
+            }
+        }
     }
 
   private:

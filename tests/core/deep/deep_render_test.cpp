@@ -63,8 +63,9 @@ DeepView Decimal(const char* x, const char* y, const char* zoom, int iterations)
 
 std::vector<DeepCase> Cases() {
     std::vector<DeepCase> cases;
-    // c = i: preperiodic, the picture the same at every depth.
-    for (const char* zoom : {"1e100", "1e500"}) {
+    // c = i: preperiodic, the picture the same at every depth. At 1e250 the deltas are still
+    // doubles, and the z^2 coefficients of the long runs they take overflow.
+    for (const char* zoom : {"1e100", "1e250", "1e500"}) {
         DeepView v = Decimal("0", "1", zoom, 3000);
         cases.push_back({zoom, std::move(v), true});
     }
@@ -170,7 +171,7 @@ TEST_P(DeepRenderCase, CountsEqualTheRuleInMpfrWhereTheyAreRobust) {
 }
 
 // One test a view, so that they run side by side.
-INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Views, DeepRenderCase, testing::Range(0, 9));
 
 TEST(DeepRender, SwitchesWhereDoublesStopSeparatingPixels) {
     struct Case {
