@@ -346,10 +346,12 @@ class BlaTable {
     }
 
     // Where a run found for z lands: A z + B c, and Q z^2 on top where the runs are of second
-    // order. The one rule of every pass that takes a run.
+    // order. The one rule of every pass that takes a run. As (Q z) z: a double delta below 1e-154
+    // squares into the subnormals, where z z keeps few bits or none, while its term in the
+    // result need not be small.
     Complex<T> Apply(const Run& run, const Complex<T>& z, const Complex<T>& c) const {
         const Complex<T> linear = run.a * z + run.b * c;
-        return secondOrder_ ? linear + run.q * (z * z) : linear;
+        return secondOrder_ ? linear + (run.q * z) * z : linear;
     }
 
     static constexpr int kShortestRun = 2;

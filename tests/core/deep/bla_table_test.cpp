@@ -79,6 +79,22 @@ TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
         }
     }
     EXPECT_GE(longest, 4);
+    // A delta of 3e-162 squares to two of a double's smallest subnormals, but a run of 512 steps
+    // grows it 6e150 times and its z^2 term with it, to 1e-11 of the result: taken as (Q z) z it
+    // keeps its bits (as Q (z z) it was 3e-12 off the steps).
+    const std::vector<Complex<double>> steady(600, Complex<double>{0.985, 0});
+    const Complex<double> tiny{1e-200, 0};
+    const BlaTable<double> growing(steady, 1, 2, deep::Size(tiny));
+    const Complex<double> deep0{3e-162, 1.5e-162};
+    int reach = 0;
+    const auto* far = growing.Find(1, deep::Size(deep0), 1000, reach);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(reach, 512);
+    const Complex<double> farSkipped = growing.Apply(*far, deep0, tiny);
+    const Complex<double> farStepped = Steps(steady, 1, reach, deep0, tiny);
+    const double farScale = std::sqrt(deep::Norm(farStepped));
+    EXPECT_NEAR(farSkipped.re, farStepped.re, 1e-13 * farScale);
+    EXPECT_NEAR(farSkipped.im, farStepped.im, 1e-13 * farScale);
     // Exponent 3 too, whose steps drop their z^3 terms: 3 Z^2 z + 3 Z z^2 + z^3 + c.
     const std::vector<Complex<double>> cubic(64, Complex<double>{0.5, 0.1});
     const BlaTable<double> third(cubic, 1, 3, deep::Size(c));
