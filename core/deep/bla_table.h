@@ -115,13 +115,13 @@ template <typename T>
 class BlaCoefficients {
   public:
     struct Run {
-        Complex<T> a, b, q;  // q is 0 where the runs are linear
+        Complex<T> a, b, q;  // q is 0 where it overflowed (see the constructor's end)
     };
 
     // Runs along orbit (whose last value ends every run) from origin on, for z <- z^p + c; only
     // levels of two steps and more are kept.
     BlaCoefficients(const std::vector<Complex<T>>& orbit, std::size_t origin, int p)
-        : origin_(origin), p_(p), secondOrder_(p >= 2) {
+        : origin_(origin), p_(p) {
         std::vector<Run> steps;
         steps_.reserve(orbit.size() > origin ? orbit.size() - origin : 0);
         const Complex<T> one{T(1), T(0)};
@@ -133,10 +133,9 @@ class BlaCoefficients {
             }
             const Complex<T> a = Complex<T>{T(p), T(0)} * power;
             const Complex<T> q = Complex<T>{T(0.5 * p * (p - 1)), T(0)} * below;
-            steps.push_back({a, one, secondOrder_ ? q : Complex<T>{}});
+            steps.push_back({a, one, q});
             steps_.push_back({Modulus(a), Modulus(orbit[m])});
         }
-        const double within = secondOrder_ ? kInsideSecondOrder : kInside;
         // Level k holds the runs of 2^(k+1) steps, half as many as the level before (the steps
         // for level 0). Its run i starts at two-step unit i 2^k and is kept at first_[i << k] + k:
         // the runs from one start side by side, shortest first (a lookup reads one place), each
@@ -168,15 +167,14 @@ class BlaCoefficients {
                 const bool halvesInside =
                     k == 0 || (joins_[k - 1][2 * i].inside && joins_[k - 1][2 * i + 1].inside);
                 const Complex<T>& middle = orbit[origin + (2 * i + 1) * length];
-                Run run{y.a * x.a, y.a * x.b + y.b,
-                        secondOrder_ ? y.a * x.q + y.q * (x.a * x.a) : Complex<T>{}};
+                Run run{y.a * x.a, y.a * x.b + y.b, y.a * x.q + y.q * (x.a * x.a)};
                 Join join{
                     Modulus(x.a), Modulus(x.b), Modulus(x.q),
                     {},           {},           {},
-                    false,        false,        halvesInside && ToDouble(Norm(middle)) < within};
+                    false,        false,        halvesInside && ToDouble(Norm(middle)) < kInside};
                 join.usable = join.ax > T(0) && Finite(Size(run.a)) && Finite(Size(run.b));
                 join.secondOrder =
-                    secondOrder_ && join.usable && Finite(Size(run.q)) &&
+                    join.usable && Finite(Size(run.q)) &&
                     SecondOrderBounds(join, Modulus(y.a), Modulus(y.q), Modulus(run.b));
                 slot(k, i) = run;
                 joins.push_back(join);
@@ -228,14 +226,12 @@ class BlaCoefficients {
         return Finite(join.root) && Finite(join.linear) && Finite(join.c);
     }
 
-    // |Z|^2 below which a pixel within the radius cannot leave radius 2: the linear runs' deltas
-    // stay below 2^-52 |Z|, the second-order ones' below kSecondOrderStep |Z|.
-    static constexpr double kInside = 4 * (1 - 1e-9);
-    static constexpr double kInsideSecondOrder = 4 * (1 - 4 * kSecondOrderStep);
+    // |Z|^2 below which a pixel within the radius cannot leave radius 2: its deltas stay below
+    // kSecondOrderStep |Z|.
+    static constexpr double kInside = 4 * (1 - 4 * kSecondOrderStep);
 
     std::size_t origin_;
     int p_;
-    bool secondOrder_;
     std::vector<Step> steps_;
     std::vector<std::vector<Join>> joins_;  // level k: the runs of 2^(k+1) steps
     std::vector<Run> runs_;
@@ -255,14 +251,13 @@ class BlaTable {
              double epsilon = kBlaEpsilon)
         : coefficients_(std::move(coefficients)) {
         const BlaCoefficients<T>& co = *coefficients_;
-        secondOrder_ = co.secondOrder_;
         radii_.resize(co.runs_.size());
-        // The linear radii and the second-order ones of each level (0 where the runs are linear).
+        // The linear radii and the second-order ones of each level.
         std::vector<T> level, next, second, nextSecond;
         level.reserve(co.steps_.size());
         second.reserve(co.steps_.size());
         const T share(2 * epsilon / (co.p_ - 1));
-        const T step(co.secondOrder_ ? SecondOrderStep(co.p_, epsilon) : 0.0);
+        const T step(SecondOrderStep(co.p_, epsilon));
         for (const typename BlaCoefficients<T>::Step& s : co.steps_) {
             T radius{};
             if (s.a > T(0)) {
@@ -274,6 +269,7 @@ class BlaTable {
         }
         const T rootEpsilon(std::sqrt(epsilon));
         auto min = [](const T& a, const T& b) { return a < b ? a : b; };
+        auto max = [](const T& a, const T& b) { return a > b ? a : b; };
         for (std::size_t k = 0; k < co.joins_.size(); ++k) {
             const auto& joins = co.joins_[k];
             next.assign(joins.size(), T{});
@@ -290,8 +286,7 @@ class BlaTable {
                 }
                 if (join.secondOrder && !(T(epsilon) * join.c < cSize)) {
                     // The largest t with |A_x| t + |Q_x| t^2 at most what y's radius leaves.
-                    const T sx = second[2 * i] > rx ? second[2 * i] : rx;
-                    const T sy = second[2 * i + 1] > ry ? second[2 * i + 1] : ry;
+                    const T sx = max(second[2 * i], rx), sy = max(second[2 * i + 1], ry);
                     const T room = sy - join.bx * cSize;
                     if (room > T(0)) {
                         const T root = Sqrt(join.ax * join.ax + T(4) * join.qx * room);
@@ -300,8 +295,7 @@ class BlaTable {
                         nextSecond[i] = r > T(0) ? r : T(0);
                     }
                 }
-                const T& wider = nextSecond[i] > next[i] ? nextSecond[i] : next[i];
-                radii_[co.first_[i << k] + k] = join.inside ? wider : T(0);
+                radii_[co.first_[i << k] + k] = join.inside ? max(nextSecond[i], next[i]) : T(0);
             }
             std::swap(level, next);
             std::swap(second, nextSecond);
@@ -345,13 +339,11 @@ class BlaTable {
         return Find(StartAt(m), size, limit, steps);
     }
 
-    // Where a run found for z lands: A z + B c, and Q z^2 on top where the runs are of second
-    // order. The one rule of every pass that takes a run. As (Q z) z: a double delta below 1e-154
-    // squares into the subnormals, where z z keeps few bits or none, while its term in the
-    // result need not be small.
-    Complex<T> Apply(const Run& run, const Complex<T>& z, const Complex<T>& c) const {
-        const Complex<T> linear = run.a * z + run.b * c;
-        return secondOrder_ ? linear + (run.q * z) * z : linear;
+    // Where a run found for z lands: A z + B c + Q z^2, the one rule of every pass that takes a
+    // run. As (Q z) z: a double delta below 1e-154 squares into the subnormals, where z z keeps
+    // few bits or none, while its term in the result need not be small.
+    static Complex<T> Apply(const Run& run, const Complex<T>& z, const Complex<T>& c) {
+        return run.a * z + run.b * c + (run.q * z) * z;
     }
 
     static constexpr int kShortestRun = 2;
@@ -364,7 +356,6 @@ class BlaTable {
 
   private:
     std::shared_ptr<const BlaCoefficients<T>> coefficients_;
-    bool secondOrder_ = false;
     std::vector<T> radii_;  // beside the coefficients' runs, in their order
 };
 

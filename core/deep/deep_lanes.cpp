@@ -333,7 +333,7 @@ bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
         l.m += steps;
         l.i += steps;
         l.full = value(l.m) + l.z;
-        if (l.full.re * l.full.re + l.full.im * l.full.im > 4 || l.i >= o.iterations) {
+        if (deep::Norm(l.full) > 4 || l.i >= o.iterations) {
             return true;
         }
         if (deep::Norm(l.full) < deep::Norm(l.z)) {

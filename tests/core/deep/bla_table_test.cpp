@@ -39,6 +39,18 @@ Complex<double> Steps(const std::vector<Complex<double>>& orbit, std::size_t m, 
     return z;
 }
 
+// Whether a run's result is within relative of the modulus of its steps' result.
+testing::AssertionResult Close(const Complex<double>& skipped, const Complex<double>& stepped,
+                               double relative) {
+    const double tolerance = relative * std::sqrt(deep::Norm(stepped));
+    if (std::abs(skipped.re - stepped.re) <= tolerance &&
+        std::abs(skipped.im - stepped.im) <= tolerance) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "(" << skipped.re << ", " << skipped.im << ") against ("
+                                       << stepped.re << ", " << stepped.im << ")";
+}
+
 TEST(BlaTable, ARunIsTheStepsItSkips) {
     DeepView v;
     const std::vector<Complex<double>> orbit = OrbitOfI(v);
@@ -71,11 +83,8 @@ TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
             const auto* run = table.Find(m, deep::Size(z0), v.iterations, steps);
             ASSERT_NE(run, nullptr) << m;
             longest = std::max(longest, steps);
-            const Complex<double> skipped = table.Apply(*run, z0, c);
-            const Complex<double> z = Steps(orbit, m, steps, z0, c);
-            const double scale = std::sqrt(deep::Norm(z));
-            EXPECT_NEAR(skipped.re, z.re, 1e-14 * scale) << m << ", " << steps << " steps";
-            EXPECT_NEAR(skipped.im, z.im, 1e-14 * scale) << m << ", " << steps << " steps";
+            EXPECT_TRUE(Close(table.Apply(*run, z0, c), Steps(orbit, m, steps, z0, c), 1e-14))
+                << m << ", " << steps << " steps";
         }
     }
     EXPECT_GE(longest, 4);
@@ -90,11 +99,8 @@ TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
     const auto* far = growing.Find(1, deep::Size(deep0), 1000, reach);
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(reach, 512);
-    const Complex<double> farSkipped = growing.Apply(*far, deep0, tiny);
-    const Complex<double> farStepped = Steps(steady, 1, reach, deep0, tiny);
-    const double farScale = std::sqrt(deep::Norm(farStepped));
-    EXPECT_NEAR(farSkipped.re, farStepped.re, 1e-13 * farScale);
-    EXPECT_NEAR(farSkipped.im, farStepped.im, 1e-13 * farScale);
+    EXPECT_TRUE(
+        Close(growing.Apply(*far, deep0, tiny), Steps(steady, 1, reach, deep0, tiny), 1e-13));
     // Exponent 3 too, whose steps drop their z^3 terms: 3 Z^2 z + 3 Z z^2 + z^3 + c.
     const std::vector<Complex<double>> cubic(64, Complex<double>{0.5, 0.1});
     const BlaTable<double> third(cubic, 1, 3, deep::Size(c));
@@ -109,9 +115,7 @@ TEST(BlaTable, SecondOrderRunsTakeDeltasNoLinearRunMay) {
         const Complex<double> three{3, 0};
         z = three * (Z * Z) * z + three * Z * (z * z) + z * z * z + c;
     }
-    const Complex<double> skipped = third.Apply(*run, z0, c);
-    EXPECT_NEAR(skipped.re, z.re, 1e-14 * std::sqrt(deep::Norm(z)));
-    EXPECT_NEAR(skipped.im, z.im, 1e-14 * std::sqrt(deep::Norm(z)));
+    EXPECT_TRUE(Close(third.Apply(*run, z0, c), z, 1e-14));
     // A step's own cubic terms bound its radius at about 1.8e-8 of |Z| (1.9e-10 here), which
     // near 0 is less than any merge leaves.
     EXPECT_EQ(third.Find(1, 1e-6, 100, steps), nullptr);
