@@ -1,12 +1,17 @@
 // The FFmpeg side of the video writer, built as a library of its own that the writer loads the
 // first time a video is opened: the only code of ours that includes an FFmpeg header or links
 // FFmpeg. Everything but the entry point is hidden from the programs that load it.
+#include <sched.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +21,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -32,6 +38,9 @@ struct CodecRecipe {
     void (*configure)(AVCodecContext& encoder, AVDictionary** options);
     const char* muxerOptions;
     bool timestamps;  // the container keeps each frame's time (an .avi only counts frames)
+    // Every frame a key frame that carries nothing over from the one before, so that encoders
+    // of their own, one frame each at a time, give the bytes of one encoder (see FrameLanes).
+    bool sideBySide;
 };
 
 // Intra-only, so every frame is a key frame. The finest quantiser: fractal pictures are all
@@ -104,7 +113,7 @@ void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
 // bottom-up rows of the pictures (and so decode right way up).
 const CodecRecipe kRecipes[] = {
     {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, Conversion::kJpegYuv444,
-     ConfigureMotionJpeg, "", false},
+     ConfigureMotionJpeg, "", false, false},
     {VideoCodec::kUncompressed,
      "avi",
      nullptr,
@@ -112,11 +121,12 @@ const CodecRecipe kRecipes[] = {
      {},
      ConfigureNothing,
      "flipped_raw_rgb=1",
+     false,
      false},
     {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, Conversion::kBt709Yuv420,
-     ConfigureH264, "movflags=+faststart+use_metadata_tags", true},
+     ConfigureH264, "movflags=+faststart+use_metadata_tags", true, false},
     {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, Conversion::kBgr0, ConfigureFfv1, "",
-     true},
+     true, true},
 };
 
 const CodecRecipe& RecipeOf(VideoCodec codec) {
@@ -164,11 +174,184 @@ void CaptureFfmpegLog() {
     std::call_once(once, [] { av_log_set_callback(KeepErrors); });
 }
 
+EncoderResult Failure(WriteCode code, std::string reason) {
+    return {code, std::move(reason)};
+}
+
+EncoderResult FfmpegFailure(WriteCode code, const char* what, int error) {
+    std::string reason = std::string(what) + ": " + FfmpegError(error);
+    if (!lastFfmpegError.empty()) {
+        reason += " (" + lastFfmpegError + ")";
+    }
+    return {code, reason};
+}
+
+// Frames side by side: four, each in slices on the codec's threads, within kLaneBytes of
+// converted pictures. One frame at a time waits for its slowest slice while the render workers
+// hold the processors (a 192-frame flight took 2.0 to 2.5 times the render alone, against 1.6
+// to 1.9 with four lanes); more lanes than four gained nothing, and a lane per processor cost
+// more processor time at 1920 x 1080.
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLaneBytes = std::size_t{256} << 20;
+
+std::size_t LaneCount(std::size_t frameBytes) {
+    cpu_set_t set;
+    std::size_t processors = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        processors = static_cast<std::size_t>(CPU_COUNT(&set));
+    }
+    return std::clamp<std::size_t>(
+        std::min({kLanes, processors, kLaneBytes / std::max<std::size_t>(frameBytes, 1)}), 1,
+        kLanes);
+}
+
+// Frames encoded side by side: frame n goes to lane n mod count, each lane an encoder of its
+// own on a thread of its own, and the caller writes the packets in the frames' order. For a
+// codec whose frames share nothing (CodecRecipe::sideBySide) the bytes are those of one
+// encoder.
+//
+// Contract: the caller converts frame n into the frame of lane n mod count only after Collect
+// has had that lane's previous packet written (or returned its failure), and then calls Give.
+// Packets are written on the caller's thread only; a lane's thread touches its encoder, frame
+// and packet only between Give and the moment it reports the frame done.
+class FrameLanes {
+  public:
+    struct Lane {
+        AVCodecContext* encoder = nullptr;  // owned
+        AVFrame* frame = nullptr;           // owned, the lane's converted picture
+        AVPacket* packet = nullptr;         // owned, its packet until the caller writes it
+        bool given = false;                 // a frame given and not handed back yet
+        bool done = false;                  // its packet (or failure) is ready
+        EncoderResult result;               // of the frame given
+    };
+
+    FrameLanes() = default;
+    ~FrameLanes() { Stop(); }
+    FrameLanes(const FrameLanes&) = delete;
+    FrameLanes& operator=(const FrameLanes&) = delete;
+
+    // Lanes for open encoders (taken over, freed with the lanes). Starts a thread per lane;
+    // fewer lanes when the system gives fewer threads, a failure when it gives none.
+    EncoderResult Begin(std::vector<AVCodecContext*> encoders) {
+        lanes_.resize(encoders.size());
+        for (std::size_t i = 0; i < encoders.size(); ++i) {
+            lanes_[i].encoder = encoders[i];
+        }
+        for (Lane& l : lanes_) {
+            l.packet = av_packet_alloc();
+            if (l.packet == nullptr) {
+                return {WriteCode::EncoderError, "out of memory"};
+            }
+        }
+        for (std::size_t i = 0; i < lanes_.size(); ++i) {
+            try {
+                threads_.emplace_back([this, i] { Run(lanes_[i]); });
+            } catch (const std::system_error&) {
+                if (i == 0) {
+                    return {WriteCode::EncoderError, "cannot start the encoding thread"};
+                }
+                break;
+            }
+        }
+        return {};
+    }
+
+    // Lanes that run.
+    std::size_t count() const { return threads_.size(); }
+    Lane& lane(std::size_t i) { return lanes_[i]; }
+    const Lane& lane(std::size_t i) const { return lanes_[i]; }
+
+    // Waits until the frame last given to lane i is encoded, then lets write have its packet
+    // (when it was encoded without a failure); the first failure of either. A lane with no
+    // frame given returns at once.
+    template <typename Write>
+    EncoderResult Collect(std::size_t i, const Write& write) {
+        Lane& l = lanes_[i];
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !l.given || l.done; });
+            if (!l.given) {
+                return {};
+            }
+            l.given = false;
+            l.done = false;
+        }
+        if (!l.result.ok()) {
+            return std::move(l.result);
+        }
+        return write(*l.packet);
+    }
+
+    // Lane i encodes its frame.
+    void Give(std::size_t i) {
+        {
+            const std::lock_guard lock(mutex_);
+            lanes_[i].given = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Ends the threads after the frames they encode (frames given and not begun are dropped)
+    // and frees the lanes. Harmless twice.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+        for (Lane& l : lanes_) {
+            av_frame_free(&l.frame);
+            av_packet_free(&l.packet);
+            avcodec_free_context(&l.encoder);
+        }
+        lanes_.clear();
+    }
+
+  private:
+    void Run(Lane& l) {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || (l.given && !l.done); });
+                if (stopping_) {
+                    return;
+                }
+            }
+            lastFfmpegError.clear();
+            EncoderResult result;
+            int error = avcodec_send_frame(l.encoder, l.frame);
+            if (error >= 0) {
+                error = avcodec_receive_packet(l.encoder, l.packet);
+            }
+            if (error < 0) {
+                result = FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                l.result = std::move(result);
+                l.done = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<Lane> lanes_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+};
+
 // Each call starts by forgetting FFmpeg's last complaint, so that a failure quotes its own.
 class FfmpegVideoEncoder final : public VideoEncoder {
   public:
     FfmpegVideoEncoder() { CaptureFfmpegLog(); }
     ~FfmpegVideoEncoder() override {
+        lanes_.Stop();
         for (AVFrame*& f : framePool_) {
             av_frame_free(&f);
         }
@@ -183,6 +366,7 @@ class FfmpegVideoEncoder final : public VideoEncoder {
     EncoderResult AddFrame(const std::uint8_t* pixels) override;
     EncoderResult Finish() override;
     void Close() override {
+        lanes_.Stop();
         if (container_ != nullptr) {
             avio_closep(&container_->pb);
         }
@@ -190,14 +374,22 @@ class FfmpegVideoEncoder final : public VideoEncoder {
 
   private:
     EncoderResult OpenEncoder();
+    EncoderResult OpenContext(int threads, AVCodecContext*& into);
+    EncoderResult NewFrame(AVFrame*& frame);
     EncoderResult FreeFrame(AVFrame*& frame);
+    EncoderResult WritePacket(AVPacket& packet);
     EncoderResult WritePackets();
     EncoderResult WriteStored(const std::uint8_t* pixels);
+    EncoderResult AddSideBySide(const std::uint8_t* pixels);
+    void Convert(const std::uint8_t* pixels, AVFrame& frame);
 
     VideoFormat format_;
     const CodecRecipe* recipe_ = nullptr;
     AVFormatContext* container_ = nullptr;
-    AVCodecContext* encoder_ = nullptr;  // null for frames stored as they are
+    // The stream's encoder, null for frames stored as they are; with lanes it only describes
+    // the stream, and the lanes' encoders, of the same settings, encode.
+    AVCodecContext* encoder_ = nullptr;
+    FrameLanes lanes_;
     AVStream* stream_ = nullptr;
     // Encoder threads keep a reference to the frames they work on, so each new frame goes
     // into the first one no thread holds any more: as many as the encoder keeps at once.
@@ -207,56 +399,90 @@ class FfmpegVideoEncoder final : public VideoEncoder {
     std::int64_t frames_ = 0;  // the next frame's number, its timestamp in frames
 };
 
-EncoderResult Failure(WriteCode code, std::string reason) {
-    return {code, std::move(reason)};
-}
-
-EncoderResult FfmpegFailure(WriteCode code, const char* what, int error) {
-    std::string reason = std::string(what) + ": " + FfmpegError(error);
-    if (!lastFfmpegError.empty()) {
-        reason += " (" + lastFfmpegError + ")";
-    }
-    return {code, reason};
-}
-
-EncoderResult FfmpegVideoEncoder::OpenEncoder() {
+EncoderResult FfmpegVideoEncoder::OpenContext(int threads, AVCodecContext*& into) {
     const AVCodec* codec = avcodec_find_encoder_by_name(recipe_->encoder);
     if (codec == nullptr) {
         return Failure(WriteCode::EncoderError,
                        std::string("the encoder ") + recipe_->encoder + " is not installed");
     }
-    encoder_ = avcodec_alloc_context3(codec);
-    if (encoder_ == nullptr) {
+    into = avcodec_alloc_context3(codec);
+    if (into == nullptr) {
         return Failure(WriteCode::EncoderError, "out of memory");
     }
-    // Every processor: the command line encodes while its workers render the next frames, and
-    // one encoding thread would be the slower of the two. ThreadSanitizer cannot see how
-    // FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
-    // encoders keep to the calling thread.
-#if defined(__SANITIZE_THREAD__)
-    encoder_->thread_count = 1;
-#else
-    encoder_->thread_count = 0;
-#endif
-    encoder_->width = format_.width;
-    encoder_->height = format_.height;
-    encoder_->pix_fmt = recipe_->pixels;
-    encoder_->time_base = timeBase_;
-    encoder_->framerate = av_inv_q(timeBase_);
-    encoder_->sample_aspect_ratio = {1, 1};
+    into->thread_count = threads;
+    into->width = format_.width;
+    into->height = format_.height;
+    into->pix_fmt = recipe_->pixels;
+    into->time_base = timeBase_;
+    into->framerate = av_inv_q(timeBase_);
+    into->sample_aspect_ratio = {1, 1};
     AVDictionary* options = nullptr;
-    recipe_->configure(*encoder_, &options);
+    recipe_->configure(*into, &options);
     if (container_->oformat->flags & AVFMT_GLOBALHEADER) {
-        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        into->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    const int opened = avcodec_open2(encoder_, codec, &options);
+    const int opened = avcodec_open2(into, codec, &options);
     av_dict_free(&options);
     if (opened < 0) {
         return FfmpegFailure(WriteCode::EncoderError, "the encoder refused its settings", opened);
     }
+    return {};
+}
+
+EncoderResult FfmpegVideoEncoder::OpenEncoder() {
+    // Every processor: the command line encodes while its workers render the next frames, and
+    // one encoding thread would be the slower of the two. ThreadSanitizer cannot see how
+    // FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
+    // encoders keep to the thread that calls them (or to their lane).
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kCodecThreads = 1;
+#else
+    constexpr int kCodecThreads = 0;
+#endif
+    const std::size_t lanes =
+        recipe_->sideBySide
+            ? LaneCount(static_cast<std::size_t>(std::max(
+                  0, av_image_get_buffer_size(recipe_->pixels, format_.width, format_.height, 1))))
+            : 0;
+    // With lanes this one only describes the stream: no threads of its own.
+    EncoderResult s = OpenContext(lanes > 0 ? 1 : kCodecThreads, encoder_);
+    if (!s.ok()) {
+        return s;
+    }
     const int error = avcodec_parameters_from_context(stream_->codecpar, encoder_);
     if (error < 0) {
         return FfmpegFailure(WriteCode::EncoderError, "stream set-up", error);
+    }
+    if (lanes == 0) {
+        return {};
+    }
+    std::vector<AVCodecContext*> encoders(lanes, nullptr);
+    for (AVCodecContext*& e : encoders) {
+        s = OpenContext(kCodecThreads, e);
+        if (!s.ok()) {
+            for (AVCodecContext*& opened : encoders) {
+                avcodec_free_context(&opened);
+            }
+            return s;
+        }
+    }
+    return lanes_.Begin(std::move(encoders));
+}
+
+EncoderResult FfmpegVideoEncoder::NewFrame(AVFrame*& frame) {
+    frame = av_frame_alloc();
+    if (frame == nullptr) {
+        return Failure(WriteCode::EncoderError, "out of memory for a frame");
+    }
+    frame->format = recipe_->pixels;
+    frame->width = format_.width;
+    frame->height = format_.height;
+    frame->color_range = encoder_->color_range;
+    frame->colorspace = encoder_->colorspace;
+    frame->chroma_location = encoder_->chroma_sample_location;
+    const int error = av_frame_get_buffer(frame, 0);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "frame buffer", error);
     }
     return {};
 }
@@ -268,23 +494,15 @@ EncoderResult FfmpegVideoEncoder::FreeFrame(AVFrame*& frame) {
             return {};
         }
     }
-    AVFrame* added = av_frame_alloc();
-    if (added == nullptr) {
-        return Failure(WriteCode::EncoderError, "out of memory for a frame");
+    AVFrame* added = nullptr;
+    const EncoderResult made = NewFrame(added);
+    if (added != nullptr) {
+        framePool_.push_back(added);  // freed with the pool, also without its buffer
     }
-    framePool_.push_back(added);
-    added->format = recipe_->pixels;
-    added->width = format_.width;
-    added->height = format_.height;
-    added->color_range = encoder_->color_range;
-    added->colorspace = encoder_->colorspace;
-    added->chroma_location = encoder_->chroma_sample_location;
-    const int error = av_frame_get_buffer(added, 0);
-    if (error < 0) {
-        return FfmpegFailure(WriteCode::EncoderError, "frame buffer", error);
+    if (made.ok()) {
+        frame = added;
     }
-    frame = added;
-    return {};
+    return made;
 }
 
 EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoFormat& format,
@@ -353,13 +571,22 @@ EncoderResult FfmpegVideoEncoder::WritePackets() {
         if (error < 0) {
             return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
         }
-        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        error = av_interleaved_write_frame(container_, packet_);
-        if (error < 0) {
-            return FfmpegFailure(WriteCode::CannotWrite, "writing failed", error);
+        const EncoderResult written = WritePacket(*packet_);
+        if (!written.ok()) {
+            return written;
         }
     }
+}
+
+// Takes the packet's data, which the container holds from here.
+EncoderResult FfmpegVideoEncoder::WritePacket(AVPacket& packet) {
+    av_packet_rescale_ts(&packet, encoder_->time_base, stream_->time_base);
+    packet.stream_index = stream_->index;
+    const int error = av_interleaved_write_frame(container_, &packet);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::CannotWrite, "writing failed", error);
+    }
+    return {};
 }
 
 // DIB frames go into the container as they are: bottom-up rows, padded to four bytes.
@@ -392,16 +619,15 @@ EncoderResult FfmpegVideoEncoder::AddFrame(const std::uint8_t* pixels) {
     if (encoder_ == nullptr) {
         return WriteStored(pixels);
     }
+    if (lanes_.count() > 0) {
+        return AddSideBySide(pixels);
+    }
     AVFrame* frame = nullptr;
     const EncoderResult free = FreeFrame(frame);
     if (!free.ok()) {
         return free;
     }
-    ConvertPicture(recipe_->convert, pixels, format_.width, format_.height,
-                   {{frame->data[0], frame->data[1], frame->data[2]},
-                    {frame->linesize[0], frame->linesize[1], frame->linesize[2]}});
-    frame->pts = frames_;
-    frame->quality = encoder_->global_quality;  // what a fixed quantiser reads
+    Convert(pixels, *frame);
     const int error = avcodec_send_frame(encoder_, frame);
     if (error < 0) {
         return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
@@ -413,9 +639,76 @@ EncoderResult FfmpegVideoEncoder::AddFrame(const std::uint8_t* pixels) {
     return written;
 }
 
+void FfmpegVideoEncoder::Convert(const std::uint8_t* pixels, AVFrame& frame) {
+    ConvertPicture(recipe_->convert, pixels, format_.width, format_.height,
+                   {{frame.data[0], frame.data[1], frame.data[2]},
+                    {frame.linesize[0], frame.linesize[1], frame.linesize[2]}});
+    frame.pts = frames_;
+    frame.quality = encoder_->global_quality;  // what a fixed quantiser reads
+}
+
+// Frame n goes to lane n mod count once that lane's frame n - count is written: the oldest
+// frame not written yet, so packets reach the container in order.
+EncoderResult FfmpegVideoEncoder::AddSideBySide(const std::uint8_t* pixels) {
+    const auto i = static_cast<std::size_t>(frames_ % static_cast<std::int64_t>(lanes_.count()));
+    const EncoderResult previous =
+        lanes_.Collect(i, [this](AVPacket& packet) { return WritePacket(packet); });
+    if (!previous.ok()) {
+        return previous;
+    }
+    FrameLanes::Lane& lane = lanes_.lane(i);
+    if (lane.frame == nullptr) {
+        const EncoderResult made = NewFrame(lane.frame);
+        if (!made.ok()) {
+            return made;
+        }
+    }
+    const int error = av_frame_make_writable(lane.frame);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "frame buffer", error);
+    }
+    Convert(pixels, *lane.frame);
+    lanes_.Give(i);
+    ++frames_;
+    return {};
+}
+
 EncoderResult FfmpegVideoEncoder::Finish() {
     lastFfmpegError.clear();
-    if (encoder_ != nullptr) {
+    if (lanes_.count() > 0) {
+        // The frames still in the lanes, oldest first, then whatever an encoder keeps to the
+        // end; the lanes are idle from the first loop on.
+        const std::size_t count = lanes_.count();
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto i = static_cast<std::size_t>((frames_ + static_cast<std::int64_t>(k)) %
+                                                    static_cast<std::int64_t>(count));
+            const EncoderResult written =
+                lanes_.Collect(i, [this](AVPacket& packet) { return WritePacket(packet); });
+            if (!written.ok()) {
+                return written;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            AVCodecContext* lane = lanes_.lane(i).encoder;
+            const int error = avcodec_send_frame(lane, nullptr);
+            if (error < 0) {
+                return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+            }
+            for (;;) {
+                const int got = avcodec_receive_packet(lane, packet_);
+                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                    break;
+                }
+                if (got < 0) {
+                    return FfmpegFailure(WriteCode::EncoderError, "encoding failed", got);
+                }
+                const EncoderResult written = WritePacket(*packet_);
+                if (!written.ok()) {
+                    return written;
+                }
+            }
+        }
+    } else if (encoder_ != nullptr) {
         const int error = avcodec_send_frame(encoder_, nullptr);
         if (error < 0) {
             return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
