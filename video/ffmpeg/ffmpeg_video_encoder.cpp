@@ -38,6 +38,7 @@ struct CodecRecipe {
     void (*configure)(AVCodecContext& encoder, AVDictionary** options);
     const char* muxerOptions;
     bool timestamps;  // the container keeps each frame's time (an .avi only counts frames)
+    int threads;      // the encoder's own, 0: as many as it likes
     // Every frame a key frame that carries nothing over from the one before, so that encoders
     // of their own, one frame each at a time, give the bytes of one encoder (see FrameLanes).
     bool sideBySide;
@@ -109,11 +110,18 @@ void ConfigureFfv1(AVCodecContext& encoder, AVDictionary**) {
 
 void ConfigureNothing(AVCodecContext&, AVDictionary**) {}
 
+// x264 takes frames on threads of its own, each waiting on the rows of the one before; with its
+// default of 1.5 a processor, beside render workers on every processor, those waits add up: a
+// 192-frame flight took 1.29 and 1.33 times the render alone at 640 x 512 and 1920 x 1080, and
+// 1.20 and 1.14 with four. Encoding alone, four are faster at 640 x 512 (40 frames in 21 ms
+// against 33) and slower at 1920 x 1080 (96 frames in 0.26 s against 0.19), the same quality.
+constexpr int kX264Threads = 4;
+
 // The index before the frames lets browsers start playing while loading; DIB frames keep the
 // bottom-up rows of the pictures (and so decode right way up).
 const CodecRecipe kRecipes[] = {
     {VideoCodec::kMotionJpeg, "avi", "mjpeg", AV_PIX_FMT_YUVJ444P, Conversion::kJpegYuv444,
-     ConfigureMotionJpeg, "", false, false},
+     ConfigureMotionJpeg, "", false, 0, false},
     {VideoCodec::kUncompressed,
      "avi",
      nullptr,
@@ -122,11 +130,12 @@ const CodecRecipe kRecipes[] = {
      ConfigureNothing,
      "flipped_raw_rgb=1",
      false,
+     0,
      false},
     {VideoCodec::kH264, "mp4", "libx264", AV_PIX_FMT_YUV420P, Conversion::kBt709Yuv420,
-     ConfigureH264, "movflags=+faststart+use_metadata_tags", true, false},
+     ConfigureH264, "movflags=+faststart+use_metadata_tags", true, kX264Threads, false},
     {VideoCodec::kFfv1, "matroska", "ffv1", AV_PIX_FMT_BGR0, Conversion::kBgr0, ConfigureFfv1, "",
-     true, true},
+     true, 0, true},
 };
 
 const CodecRecipe& RecipeOf(VideoCodec codec) {
@@ -430,14 +439,14 @@ EncoderResult FfmpegVideoEncoder::OpenContext(int threads, AVCodecContext*& into
 }
 
 EncoderResult FfmpegVideoEncoder::OpenEncoder() {
-    // Every processor: the command line encodes while its workers render the next frames, and
-    // one encoding thread would be the slower of the two. ThreadSanitizer cannot see how
-    // FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
+    // The codec's own threads: the command line encodes while its workers render the next
+    // frames, and one encoding thread would be the slower of the two. ThreadSanitizer cannot see
+    // how FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
     // encoders keep to the thread that calls them (or to their lane).
 #if defined(__SANITIZE_THREAD__)
-    constexpr int kCodecThreads = 1;
+    const int codecThreads = 1;
 #else
-    constexpr int kCodecThreads = 0;
+    const int codecThreads = recipe_->threads;
 #endif
     const std::size_t lanes =
         recipe_->sideBySide
@@ -445,7 +454,7 @@ EncoderResult FfmpegVideoEncoder::OpenEncoder() {
                   0, av_image_get_buffer_size(recipe_->pixels, format_.width, format_.height, 1))))
             : 0;
     // With lanes this one only describes the stream: no threads of its own.
-    EncoderResult s = OpenContext(lanes > 0 ? 1 : kCodecThreads, encoder_);
+    EncoderResult s = OpenContext(lanes > 0 ? 1 : codecThreads, encoder_);
     if (!s.ok()) {
         return s;
     }
@@ -458,7 +467,7 @@ EncoderResult FfmpegVideoEncoder::OpenEncoder() {
     }
     std::vector<AVCodecContext*> encoders(lanes, nullptr);
     for (AVCodecContext*& e : encoders) {
-        s = OpenContext(kCodecThreads, e);
+        s = OpenContext(codecThreads, e);
         if (!s.ok()) {
             for (AVCodecContext*& opened : encoders) {
                 avcodec_free_context(&opened);
