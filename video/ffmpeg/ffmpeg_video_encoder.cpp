@@ -195,23 +195,32 @@ EncoderResult FfmpegFailure(WriteCode code, const char* what, int error) {
     return {code, reason};
 }
 
-// Frames side by side: four, each in slices on the codec's threads, within kLaneBytes of
-// converted pictures. One frame at a time waits for its slowest slice while the render workers
-// hold the processors (a 192-frame flight took 2.0 to 2.5 times the render alone, against 1.6
-// to 1.9 with four lanes); more lanes than four gained nothing, and a lane per processor cost
-// more processor time at 1920 x 1080.
+// Frames side by side: four, each in slices on threads of its own, a quarter of the processors
+// each, within kLaneBytes of converted pictures. One frame at a time waits for its slowest
+// slice, all the more while render workers hold the processors: a 192-frame flight took 2.0 to
+// 2.5 times the render alone, with four lanes 1.6 to 1.8; 200 frames at 640 x 512 encoded
+// alone 400 ms, with four lanes 270 to 280 (40 frames: 100 ms either way). More lanes gained
+// nothing, and a lane per processor cost more processor time at 1920 x 1080.
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kLaneBytes = std::size_t{256} << 20;
 
-std::size_t LaneCount(std::size_t frameBytes) {
+struct LaneShape {
+    std::size_t lanes = 0;  // 0: one encoder, called by the writer's thread
+    int threads = 0;        // each encoder's own, 0: as many as it likes
+};
+
+LaneShape LanesFor(std::size_t frameBytes) {
     cpu_set_t set;
     std::size_t processors = 1;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         processors = static_cast<std::size_t>(CPU_COUNT(&set));
     }
-    return std::clamp<std::size_t>(
+    LaneShape shape;
+    shape.lanes = std::clamp<std::size_t>(
         std::min({kLanes, processors, kLaneBytes / std::max<std::size_t>(frameBytes, 1)}), 1,
         kLanes);
+    shape.threads = static_cast<int>((processors + shape.lanes - 1) / shape.lanes);
+    return shape;
 }
 
 // Frames encoded side by side: frame n goes to lane n mod count, each lane an encoder of its
@@ -439,22 +448,23 @@ EncoderResult FfmpegVideoEncoder::OpenContext(int threads, AVCodecContext*& into
 }
 
 EncoderResult FfmpegVideoEncoder::OpenEncoder() {
-    // The codec's own threads: the command line encodes while its workers render the next
-    // frames, and one encoding thread would be the slower of the two. ThreadSanitizer cannot see
-    // how FFmpeg's threads hand buffers over (its atomics are not instrumented), so under it the
-    // encoders keep to the thread that calls them (or to their lane).
+    // The codecs' own threads: the command line encodes while its workers render the next
+    // frames, and one encoding thread would be the slower of the two. ThreadSanitizer cannot
+    // see how FFmpeg's threads hand buffers over (its atomics are not instrumented), so under
+    // it each encoder keeps to the thread that calls it (or to its lane).
 #if defined(__SANITIZE_THREAD__)
-    const int codecThreads = 1;
+    constexpr bool kCodecThreads = false;
 #else
-    const int codecThreads = recipe_->threads;
+    constexpr bool kCodecThreads = true;
 #endif
-    const std::size_t lanes =
+    const LaneShape shape =
         recipe_->sideBySide
-            ? LaneCount(static_cast<std::size_t>(std::max(
+            ? LanesFor(static_cast<std::size_t>(std::max(
                   0, av_image_get_buffer_size(recipe_->pixels, format_.width, format_.height, 1))))
-            : 0;
+            : LaneShape{0, recipe_->threads};
+    const int threads = kCodecThreads ? shape.threads : 1;
     // With lanes this one only describes the stream: no threads of its own.
-    EncoderResult s = OpenContext(lanes > 0 ? 1 : codecThreads, encoder_);
+    EncoderResult s = OpenContext(shape.lanes > 0 ? 1 : threads, encoder_);
     if (!s.ok()) {
         return s;
     }
@@ -462,12 +472,12 @@ EncoderResult FfmpegVideoEncoder::OpenEncoder() {
     if (error < 0) {
         return FfmpegFailure(WriteCode::EncoderError, "stream set-up", error);
     }
-    if (lanes == 0) {
+    if (shape.lanes == 0) {
         return {};
     }
-    std::vector<AVCodecContext*> encoders(lanes, nullptr);
+    std::vector<AVCodecContext*> encoders(shape.lanes, nullptr);
     for (AVCodecContext*& e : encoders) {
-        s = OpenContext(codecThreads, e);
+        s = OpenContext(threads, e);
         if (!s.ok()) {
             for (AVCodecContext*& opened : encoders) {
                 avcodec_free_context(&opened);
