@@ -1,6 +1,8 @@
 #include "video/video_writer.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
@@ -102,14 +104,40 @@ int HandOverFrames(std::size_t frameBytes) {
 // precedence over both.
 constexpr int kEncoderNice = 19;
 
+// Starts the disk on a video's bytes as they grow, so that the sync that ends it has only the
+// last few left: otherwise the whole video waits in the cache for that sync, after the last
+// frame (a 31 MB .avi, 10 ms). Hints only: whatever they miss, the sync finds.
+class WriteBehind {
+  public:
+    explicit WriteBehind(int fd) : fd_(fd) {}
+
+    void Grown() {
+        struct stat st;
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size - started_ < kEvery) {
+            return;
+        }
+        ::sync_file_range(fd_, started_, st.st_size - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = st.st_size;
+    }
+
+  private:
+    static constexpr off_t kEvery = off_t{8} << 20;
+    int fd_;
+    off_t started_ = 0;
+};
+
 // Hands copies of the caller's frames to a thread of their own that gives them to the encoder in
 // order, so the caller goes back to its work (rendering the next frames) while they are encoded.
 // The encoder is started on that thread too, so the threads it starts take its priority; while
 // the thread runs nobody else calls the encoder.
 class FrameHandOver {
   public:
-    FrameHandOver(VideoEncoder& encoder, std::size_t frameBytes)
-        : encoder_(encoder), frameBytes_(frameBytes), capacity_(HandOverFrames(frameBytes)) {}
+    // file: the descriptor of the file the encoder fills, for WriteBehind.
+    FrameHandOver(VideoEncoder& encoder, std::size_t frameBytes, int file)
+        : encoder_(encoder),
+          frameBytes_(frameBytes),
+          capacity_(HandOverFrames(frameBytes)),
+          writeBehind_(file) {}
     // Stops after the frame being encoded; the frames still waiting are dropped.
     ~FrameHandOver() {
         {
@@ -211,6 +239,9 @@ class FrameHandOver {
             }
             EncoderResult encoded = encoder_.AddFrame(frame.get());
             const bool failed = !encoded.ok();
+            if (!failed) {
+                writeBehind_.Grown();
+            }
             {
                 const std::lock_guard lock(mutex_);
                 free_.push_back(std::move(frame));
@@ -229,7 +260,8 @@ class FrameHandOver {
     VideoEncoder& encoder_;
     const std::size_t frameBytes_;
     const int capacity_;
-    int made_ = 0;  // buffers allocated, at most capacity_
+    WriteBehind writeBehind_;  // the thread's
+    int made_ = 0;             // buffers allocated, at most capacity_
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> queued_;  // in playing order
@@ -391,7 +423,8 @@ WriteStatus VideoWriter::Start(const VideoFormat& format, const std::string& met
         return s.status;
     }
     s.handOver = std::make_unique<FrameHandOver>(
-        *s.encoder, static_cast<std::size_t>(format.width) * format.height * 3);
+        *s.encoder, static_cast<std::size_t>(format.width) * format.height * 3,
+        s.file->descriptor());
     const std::string temporary = s.file->temporaryPath();
     if (!s.Keep(s.handOver->Begin([&] {
               return s.encoder->Start(temporary, format, metadata);
