@@ -246,6 +246,23 @@ TEST(VideoWriterHandOver, TheCallersBufferIsFreeOnceAddFrameReturns) {
     }
 }
 
+// FFV1 frames are encoded side by side by a few encoders and written back in order: a video of
+// fewer frames than encoders, of as many, or of one more, comes back whole and in order.
+TEST(VideoWriterHandOver, FfmpegLanesGiveBackEveryFrameInOrder) {
+    ScratchDir dir;
+    const auto frames = RenderFrames(64, 48, 6);
+    for (const std::size_t count : {1u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(std::to_string(count) + " frames");
+        const std::vector<Picture> some(frames.begin(), frames.begin() + count);
+        const fs::path file = dir / "lanes.mkv";
+        const WriteStatus s = WriteVideo(file, {64, 48, {24, 1}, VideoCodec::kFfv1}, some);
+        ASSERT_TRUE(s.ok()) << s.message;
+        const ReadVideo v = ReadVideoFile(file.string());
+        ASSERT_EQ(v.error, "");
+        EXPECT_TRUE(v.frames == some);  // thousands of bytes: no listing
+    }
+}
+
 // The nice value of every thread of this process, by id.
 std::map<int, int> ThreadNiceValues() {
     std::map<int, int> nice;
