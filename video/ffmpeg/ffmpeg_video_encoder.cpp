@@ -277,7 +277,6 @@ class FrameLanes {
     // Lanes that run.
     std::size_t count() const { return threads_.size(); }
     Lane& lane(std::size_t i) { return lanes_[i]; }
-    const Lane& lane(std::size_t i) const { return lanes_[i]; }
 
     // Waits until the frame last given to lane i is encoded, then lets write have its packet
     // (when it was encoded without a failure); the first failure of either. A lane with no
