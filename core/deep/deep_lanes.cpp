@@ -333,10 +333,11 @@ bool ScalarPasses(const DeepLaneOrbits& o, Lane& l) {
         l.m += steps;
         l.i += steps;
         l.full = value(l.m) + l.z;
-        if (deep::Norm(l.full) > 4 || l.i >= o.iterations) {
+        const double norm = deep::Norm(l.full);
+        if (norm > 4 || l.i >= o.iterations) {
             return true;
         }
-        if (deep::Norm(l.full) < deep::Norm(l.z)) {
+        if (norm < deep::Norm(l.z)) {
             l.z = l.full;
             l.m = o.rebaseStart;
         }

@@ -395,7 +395,8 @@ class FfmpegVideoEncoder final : public VideoEncoder {
     EncoderResult NewFrame(AVFrame*& frame);
     EncoderResult FreeFrame(AVFrame*& frame);
     EncoderResult WritePacket(AVPacket& packet);
-    EncoderResult WritePackets();
+    EncoderResult WritePackets(AVCodecContext* encoder);
+    EncoderResult Drain(AVCodecContext* encoder);
     EncoderResult WriteStored(const std::uint8_t* pixels);
     EncoderResult AddSideBySide(const std::uint8_t* pixels);
     void Convert(const std::uint8_t* pixels, AVFrame& frame);
@@ -580,9 +581,10 @@ EncoderResult FfmpegVideoEncoder::Start(const std::string& file, const VideoForm
     return {};
 }
 
-EncoderResult FfmpegVideoEncoder::WritePackets() {
+// The packets encoder has ready, written.
+EncoderResult FfmpegVideoEncoder::WritePackets(AVCodecContext* encoder) {
     for (;;) {
-        int error = avcodec_receive_packet(encoder_, packet_);
+        int error = avcodec_receive_packet(encoder, packet_);
         if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) {
             return {};
         }
@@ -650,7 +652,7 @@ EncoderResult FfmpegVideoEncoder::AddFrame(const std::uint8_t* pixels) {
     if (error < 0) {
         return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
     }
-    const EncoderResult written = WritePackets();
+    const EncoderResult written = WritePackets(encoder_);
     if (written.ok()) {
         ++frames_;
     }
@@ -691,6 +693,15 @@ EncoderResult FfmpegVideoEncoder::AddSideBySide(const std::uint8_t* pixels) {
     return {};
 }
 
+// What encoder still keeps, written: its last packets.
+EncoderResult FfmpegVideoEncoder::Drain(AVCodecContext* encoder) {
+    const int error = avcodec_send_frame(encoder, nullptr);
+    if (error < 0) {
+        return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
+    }
+    return WritePackets(encoder);
+}
+
 EncoderResult FfmpegVideoEncoder::Finish() {
     lastFfmpegError.clear();
     if (lanes_.count() > 0) {
@@ -707,31 +718,13 @@ EncoderResult FfmpegVideoEncoder::Finish() {
             }
         }
         for (std::size_t i = 0; i < count; ++i) {
-            AVCodecContext* lane = lanes_.lane(i).encoder;
-            const int error = avcodec_send_frame(lane, nullptr);
-            if (error < 0) {
-                return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
-            }
-            for (;;) {
-                const int got = avcodec_receive_packet(lane, packet_);
-                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
-                    break;
-                }
-                if (got < 0) {
-                    return FfmpegFailure(WriteCode::EncoderError, "encoding failed", got);
-                }
-                const EncoderResult written = WritePacket(*packet_);
-                if (!written.ok()) {
-                    return written;
-                }
+            const EncoderResult drained = Drain(lanes_.lane(i).encoder);
+            if (!drained.ok()) {
+                return drained;
             }
         }
     } else if (encoder_ != nullptr) {
-        const int error = avcodec_send_frame(encoder_, nullptr);
-        if (error < 0) {
-            return FfmpegFailure(WriteCode::EncoderError, "encoding failed", error);
-        }
-        const EncoderResult drained = WritePackets();
+        const EncoderResult drained = Drain(encoder_);
         if (!drained.ok()) {
             return drained;
         }
